@@ -52,6 +52,7 @@ private:
     Handler beforeConnect_;
     Handler afterConnect_;
     std::unique_ptr<Driver> driver_;
+    QString driverIdOfDriver_;
     std::unique_ptr<DriverSession> session_;
     int openCount_ = 0;
 };

@@ -1,0 +1,79 @@
+#include "dataset.h"
+
+#include "db_error.h"
+
+namespace r5::data {
+
+const FieldDef& Field::def() const { return ds_->fieldDefs().at(index_); }
+const Value& Field::value() const { return ds_->currentValue(index_); }
+
+void Dataset::open() {
+    if (!provider_) throw DatabaseError("Conjunto de dados sem consulta de origem.");
+    close();
+    load(provider_->fetchAll());
+}
+
+void Dataset::close() {
+    active_ = false;
+    rows_.clear();
+    cursor_ = 0;
+}
+
+void Dataset::load(RowSet rows) {
+    fields_ = std::move(rows.fields);
+    rows_ = std::move(rows.rows);
+    cursor_ = 0;
+    active_ = true;
+}
+
+void Dataset::next() {
+    if (cursor_ < recordCount()) ++cursor_;
+}
+
+void Dataset::prior() {
+    if (cursor_ > 0) --cursor_;
+}
+
+void Dataset::setRecNo(int row) {
+    if (row < 0 || row > recordCount()) throw DatabaseError("Posição de registro inválida.");
+    cursor_ = row;
+}
+
+std::optional<int> Dataset::fieldIndex(const QString& name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+Field Dataset::fieldByName(const QString& name) const {
+    auto index = fieldIndex(name);
+    if (!index) throw DatabaseError(QString("Campo \"%1\" não encontrado.").arg(name));
+    return Field(*this, *index);
+}
+
+std::optional<Field> Dataset::findField(const QString& name) const {
+    auto index = fieldIndex(name);
+    if (!index) return std::nullopt;
+    return Field(*this, *index);
+}
+
+const Value& Dataset::currentValue(int column) const {
+    static const Value kNull;
+    requireActive();
+    if (cursor_ >= recordCount()) return kNull;
+    return rows_[cursor_].at(column);
+}
+
+void Dataset::setValue(const QString& name, const Value& value) {
+    requireActive();
+    if (cursor_ >= recordCount()) throw DatabaseError("Nenhum registro atual para alterar.");
+    const Field f = fieldByName(name);
+    rows_[cursor_][f.index()] = coerce(value, f.type());
+}
+
+void Dataset::requireActive() const {
+    if (!active_) throw DatabaseError("Conjunto de dados fechado.");
+}
+
+}  // namespace r5::data

@@ -1,0 +1,119 @@
+#include "query.h"
+
+#include <QRegularExpression>
+
+#include "db_error.h"
+
+namespace r5::data {
+
+namespace {
+
+bool isNameStart(QChar c) { return c.isLetter() || c == '_'; }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#'; }
+
+// The type of a computed column, chosen from the values it delivered.
+FieldType typeFromValues(const std::vector<std::vector<Value>>& rows, std::size_t column) {
+    bool anyFloat = false, anyInt = false, anyDate = false, anyBytes = false;
+    for (const auto& row : rows) {
+        switch (row[column].kind()) {
+            case ValueKind::Text: return FieldType::Text;
+            case ValueKind::Bytes: anyBytes = true; break;
+            case ValueKind::DateTime: anyDate = true; break;
+            case ValueKind::Float: anyFloat = true; break;
+            case ValueKind::Int32:
+            case ValueKind::Int64: anyInt = true; break;
+            case ValueKind::Null: break;
+        }
+    }
+    if (anyBytes) return FieldType::Blob;
+    if (anyDate) return FieldType::Timestamp;
+    if (anyFloat) return FieldType::Float;
+    if (anyInt) return FieldType::Int64;
+    return FieldType::Text;
+}
+
+}  // namespace
+
+QStringList findParameters(const QString& sql) {
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {  // literal or quoted name; doubled quotes stay inside
+            for (++i; i < n; ++i) {
+                if (sql[i] != c) continue;
+                if (i + 1 < n && sql[i + 1] == c) { ++i; continue; }
+                break;
+            }
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == ':' && i + 1 < n && isNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j])) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1).toUpper();
+            if (!names.contains(name)) names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+void Query::setText(const QString& text) {
+    lines_ = text.split(QRegularExpression("\r\n|\r|\n"));
+}
+
+void Query::clear() {
+    lines_.clear();
+    bindings_.clear();
+}
+
+QStringList Query::parameterNames() const { return findParameters(text()); }
+
+void Query::bind(const QString& name, const Value& value) {
+    QString key = name.startsWith(':') ? name.mid(1) : name;
+    bindings_[key.toUpper()] = value;
+}
+
+std::unique_ptr<DriverStatement> Query::prepareAndBind() {
+    const QString sqlText = text();
+    const QStringList names = findParameters(sqlText);
+    for (const QString& name : names) {
+        if (!bindings_.contains(name))
+            throw DatabaseError(QString("Parâmetro \"%1\" sem valor atribuído.").arg(name));
+    }
+    auto statement = connection_->session().prepare(sqlText);
+    for (const QString& name : names) statement->bind(name, bindings_.at(name));
+    return statement;
+}
+
+void Query::execute() {
+    auto statement = prepareAndBind();
+    statement->execute();
+}
+
+RowSet Query::fetchAll() {
+    auto statement = prepareAndBind();
+    statement->execute();
+    RowSet result;
+    const std::vector<ColumnDesc> columns = statement->columns();
+    std::vector<Value> row;
+    while (statement->fetch(row)) result.rows.push_back(row);
+
+    result.fields.reserve(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        FieldDef def;
+        def.name = columns[c].name;
+        def.source = columns[c];
+        def.type = isComputed(columns[c]) ? typeFromValues(result.rows, c) : mapColumnType(columns[c]);
+        result.fields.push_back(def);
+        for (auto& r : result.rows) {
+            if (!r[c].isNull()) r[c] = coerce(r[c], def.type);
+        }
+    }
+    return result;
+}
+
+}  // namespace r5::data
