@@ -1,0 +1,76 @@
+#pragma once
+// The produced report: pages of primitives positioned in millimetres from the
+// top-left corner of the paper. The screen, the printer and the PDF writer all
+// paint this one model; nothing in it depends on a device.
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <variant>
+#include <vector>
+
+class QPainter;
+
+namespace r5::engine {
+
+// One line of text. The producer has already placed it: `origin` is the start
+// of the baseline, so painting needs no layout. Text outside `box` is cut off
+// when `clipped` is set (the producer sets it only when the text overflows).
+struct TextRun {
+    QRectF box;      // mm, the element's box
+    QPointF origin;  // mm, left end of the baseline
+    QString text;
+    QFont font;  // family already mapped to an installed face; size in points
+    QColor colour = Qt::black;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool clipped = false;
+};
+
+// A straight rule; `width` is its thickness in mm.
+struct Line {
+    QPointF from;  // mm
+    QPointF to;    // mm
+    double width = 0.75 * 25.4 / 72.0;
+    QColor colour = Qt::black;
+};
+
+// A box; an invalid colour means no border or no fill.
+struct Rect {
+    QRectF box;  // mm
+    QColor border = Qt::black;
+    double borderWidth = 0.75 * 25.4 / 72.0;  // mm
+    QColor fill;
+};
+
+// A picture drawn into `target` (already fitted and centred by the producer).
+struct Image {
+    QRectF target;  // mm
+    QImage image;
+};
+
+using Primitive = std::variant<TextRun, Line, Rect, Image>;
+
+// One page: primitives in painting order (later ones on top).
+struct Page {
+    QSizeF size{297.0, 210.0};  // mm
+    std::vector<Primitive> items;
+};
+
+struct Document {
+    std::vector<Page> pages;
+    int pageCount() const { return static_cast<int>(pages.size()); }
+};
+
+// Paints `page` so that the whole paper fills `target` (device pixels of the
+// painter). Text is antialiased, rules and boxes snap to whole pixels when the
+// scale is small enough for that to matter. The painter's state is restored.
+void paintPage(QPainter& painter, const Page& page, const QRectF& target);
+
+// Same, with the scale given directly; `origin` is where the paper's top-left
+// corner goes, in device pixels.
+void paintPage(QPainter& painter, const Page& page, QPointF origin, double pxPerMm);
+
+}  // namespace r5::engine
