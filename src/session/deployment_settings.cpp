@@ -1,0 +1,81 @@
+#include "deployment_settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "session_error.h"
+
+namespace r5::session {
+
+namespace {
+
+constexpr char kSettingsFileVar[] = "KORVA_SETTINGS_FILE";
+
+// The value of `name` in the protected settings file, or none.
+std::optional<QString> fromSettingsFile(const char* name) {
+    const QString path = qEnvironmentVariable(kSettingsFileVar);
+    if (path.isEmpty()) return std::nullopt;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw SessionError(
+            QString("Arquivo de configuração %1 (KORVA_SETTINGS_FILE) não encontrado.").arg(path));
+    if (st.st_uid != ::getuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw SessionError(
+            QString(
+                "Arquivo de configuração %1 (KORVA_SETTINGS_FILE) deve pertencer ao usuário e ser "
+                "legível apenas por ele (chmod 600).")
+                .arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SessionError(QString("Arquivo de configuração %1 não pode ser lido.").arg(path));
+    static const QRegularExpression lineEnd("\r\n|\r|\n");
+    const QString key = QString::fromLatin1(name);
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(lineEnd)) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed() == key) return line.mid(eq + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+QString requiredSetting(const char* name, const QString& meaning) {
+    QString value = qEnvironmentVariable(name);
+    if (value.isEmpty()) value = fromSettingsFile(name).value_or(QString());
+    if (value.isEmpty())
+        throw SessionError(
+            QString("Configuração %1 (%2) não definida: informe-a na variável de ambiente "
+                    "%1 ou no arquivo indicado por %3.")
+                .arg(QString::fromLatin1(name), meaning, QString::fromLatin1(kSettingsFileVar)));
+    return value;
+}
+
+}  // namespace
+
+bool isLettersAndDigits(const QString& text) {
+    static const QRegularExpression allowed("^[A-Za-z0-9]+$");
+    return allowed.match(text).hasMatch();
+}
+
+QString rolePassword() {
+    QString value = requiredSetting("KORVA_ROLE_PASSWORD", "senha do papel KORVA_USER");
+    if (!isLettersAndDigits(value))
+        throw SessionError(
+            "Configuração KORVA_ROLE_PASSWORD inválida: a senha do papel deve conter apenas letras "
+            "e dígitos.");
+    return value;
+}
+
+QString pdvPassword() {
+    return requiredSetting("KORVA_PDV_PASSWORD", "senha do usuário KORVA$PDV");
+}
+
+}  // namespace r5::session
+
+namespace r5::session {
+QString redacted(QString message, const QString& secret) {
+    if (!secret.isEmpty()) message.replace(secret, "****");
+    return message;
+}
+}  // namespace r5::session
