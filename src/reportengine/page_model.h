@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QMarginsF>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -61,6 +62,8 @@ struct Page {
 
 struct Document {
     std::vector<Page> pages;
+    QMarginsF margins;  // mm, the layout's margins, for devices that ask for them
+    QString title;      // print job and PDF title
     int pageCount() const { return static_cast<int>(pages.size()); }
 };
 

@@ -1,0 +1,143 @@
+#include "display_format.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace r5::engine {
+
+using r5::data::Value;
+using r5::data::ValueKind;
+
+namespace {
+
+bool looksLikeDate(const QString& p) {
+    for (QChar c : p) {
+        if (c == u'#' || c == u'0') return false;
+    }
+    for (QChar c : p) {
+        const QChar l = c.toLower();
+        if (l == u'd' || l == u'y' || l == u'h' || l == u'n' || l == u's' || l == u'm') return true;
+    }
+    return false;
+}
+
+// Delphi-style date letters to Qt's: "m" is month unless it follows an hour, "n" is minute.
+QString toQtDatePattern(const QString& p) {
+    QString out;
+    bool lastWasHour = false;
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const QChar l = p[i].toLower();
+        if (l == u'm') {
+            qsizetype j = i;
+            while (j < p.size() && p[j].toLower() == u'm') ++j;
+            out += QString(j - i, lastWasHour ? u'm' : u'M');
+            i = j - 1;
+            lastWasHour = false;
+        } else if (l == u'n') {
+            out += u'm';
+        } else if (l == u'd' || l == u'y' || l == u's' || l == u'h') {
+            out += l;
+            if (l == u'h') lastWasHour = true;
+            if (l == u's' || l == u'd' || l == u'y') lastWasHour = false;
+        } else {
+            out += p[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const QLocale& DisplayFormat::locale() {
+    static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    return ptBR;
+}
+
+QString DisplayFormat::plainNumber(double v) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
+        return QString::number(static_cast<qint64>(v));
+    QLocale loc = locale();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return loc.toString(v, 'g', 15);
+}
+
+DisplayFormat::DisplayFormat(const QString& pattern) : pattern_(pattern) {
+    if (pattern.isEmpty()) return;
+    if (looksLikeDate(pattern)) {
+        isDate_ = true;
+        qtDatePattern_ = toQtDatePattern(pattern);
+        return;
+    }
+    const QStringList parts = pattern.split(u';');
+    for (int i = 0; i < 3 && i < parts.size(); ++i) sections_[i] = parseSection(parts[i]);
+}
+
+DisplayFormat::NumberSection DisplayFormat::parseSection(const QString& s) {
+    NumberSection out;
+    const qsizetype first = s.indexOf(QRegularExpression(QStringLiteral("[#0,.]")));
+    if (first < 0) {
+        out.prefix = s;
+        out.valid = true;
+        return out;
+    }
+    qsizetype last = first;
+    for (qsizetype i = first; i < s.size(); ++i)
+        if (QStringLiteral("#0,.").contains(s[i])) last = i;
+    out.prefix = s.left(first);
+    out.suffix = s.mid(last + 1);
+    const QString digits = s.mid(first, last - first + 1);
+    out.grouping = digits.contains(u',');
+    const qsizetype dot = digits.indexOf(u'.');
+    if (dot >= 0) out.decimals = static_cast<int>(digits.size() - dot - 1);
+    out.valid = true;
+    return out;
+}
+
+QString DisplayFormat::applySection(const NumberSection& s, double absValue) {
+    QLocale loc = locale();
+    if (!s.grouping) loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return s.prefix + loc.toString(absValue, 'f', s.decimals) + s.suffix;
+}
+
+QString DisplayFormat::formatNumber(double v) const {
+    if (pattern_.isEmpty() || isDate_) return plainNumber(v);
+    const NumberSection& pos = sections_[0];
+    const double scale = std::pow(10.0, pos.decimals);
+    const double rounded = std::round(v * scale) / scale;  // half away from zero
+    if (rounded == 0.0 && sections_[2].valid) return applySection(sections_[2], 0.0);
+    if (rounded < 0) {
+        if (sections_[1].valid) return applySection(sections_[1], -rounded);
+        return u'-' + applySection(pos, -rounded);
+    }
+    return applySection(pos, rounded);
+}
+
+QString DisplayFormat::formatDateTime(const r5::data::DateTime& v) const {
+    const QDateTime dt = v.toQDateTime();
+    if (isDate_) return locale().toString(dt, qtDatePattern_);
+    const bool hasTime = v.days != std::floor(v.days);
+    return locale().toString(
+        dt, hasTime ? QStringLiteral("dd/MM/yyyy hh:mm:ss") : QStringLiteral("dd/MM/yyyy"));
+}
+
+QString DisplayFormat::format(const Value& value) const {
+    switch (value.kind()) {
+        case ValueKind::Null:
+            return {};
+        case ValueKind::Float:
+        case ValueKind::Int32:
+        case ValueKind::Int64:
+            if (pattern_.isEmpty() && value.kind() != ValueKind::Float)
+                return QString::number(value.toInt64());
+            return formatNumber(value.toDouble());
+        case ValueKind::DateTime:
+            return formatDateTime(value.toDateTime());
+        case ValueKind::Text:
+        case ValueKind::Bytes:
+            break;
+    }
+    return value.toString();
+}
+
+}  // namespace r5::engine

@@ -1,0 +1,61 @@
+#pragma once
+// Fills the page model from a report and its datasets: walks the main rows,
+// runs the before-print handlers, breaks pages and renders the bands.
+#include <vector>
+
+#include "pagination.h"
+#include "report.h"
+
+namespace r5::engine {
+
+class Producer {
+  public:
+    Producer(Report& report, const ProduceOptions& options);
+    Document run();
+
+  private:
+    // Rows over which sums of a band are taken.
+    struct Scope {
+        r5::data::Dataset* dataset = nullptr;
+        int first = 0;
+        int last = -1;
+    };
+
+    int breakLevel(int row) const;
+    void startGroup(int g, int row);
+    void endGroup(int g, int row);
+    void printBand(const BandDef& band, int reprintLimit, const Scope& scope);
+    void printBandWithSubReports(const BandDef& band, FlowBlock block, int reprintLimit,
+                                 const Scope& scope);
+    void printSubReport(const ElementDef& sub, double x, double startOffset, Placement chunk,
+                        int reprintLimit, bool split);
+
+    Placement place(FlowBlock block, int reprintLimit);
+    double reprintHeight(int limit) const;
+    void openPage(bool reprint, int reprintLimit);
+    void closePage();
+    int pageNumber() const { return static_cast<int>(doc_.pages.size()); }
+    double bodyY(const Placement& p) const { return bodyTop_ + p.top; }
+
+    void render(const BandDef& band, QPointF origin, const Scope& scope,
+                bool (*filter)(const ElementDef&));
+    void renderElement(const ElementDef& e, QPointF origin, const Scope& scope);
+    QString elementText(const ElementDef& e, const Scope& scope);
+    int column(const ElementDef& e, const r5::data::Dataset& ds) const;
+    void setRow(r5::data::Dataset* ds, int row) const;
+
+    Report& report_;
+    const LayoutDef& layout_;
+    ProduceOptions options_;
+    QDateTime printedAt_;
+    Document doc_;
+    PageFlow flow_;
+    double bodyTop_ = 0.0;
+    r5::data::Dataset* main_ = nullptr;
+    Scope all_;
+    int row_ = 0;
+    bool pendingNewPage_ = false;
+    std::vector<int> groupStart_;  // first row of each open group, -1 when closed
+};
+
+}  // namespace r5::engine
