@@ -1,0 +1,63 @@
+/*
+ * libr5rastreabilidade.so - report "R5 - Rastreabilidade Abate Analítico".
+ *
+ * Use, on the host's user-interface thread:
+ *   1. dlopen the library. Loading creates its global objects and, when the host
+ *      has no QApplication, one owned by the library (a host with only a
+ *      QCoreApplication is refused). Check R5_Failed() right after loading.
+ *   2. DBSyncXE(NULL, NULL, settings) once: name=value lines "SERVER NAME",
+ *      "USER NAME", "PASSWORD", "DEFAULT COMPANY" in the locale's 8-bit encoding.
+ *      SERVER NAME "embedded:<dir>" selects the embedded database in <dir>;
+ *      "postgresql:..." and Oracle service names are refused by this build.
+ *   3. SetEmpresa(code), optionally.
+ *   4. Ex_F_RRastreabilidadeAbateAnaliticoV6(NULL, modal) per report request.
+ *   5. LibExit(), then dlclose. A second LibExit does nothing.
+ *
+ * Failures: no export throws or aborts. Each export clears the last failure when
+ * it starts; when it fails, R5_Failed() returns 1 and R5_LastError() returns the
+ * failure's message (UTF-8, valid until the next export call). Messages never
+ * contain the connection's password or the deployment's passwords.
+ *
+ * Deployment settings (environment of the host process): KORVA_ROLE_PASSWORD
+ * (letters and digits only) and KORVA_PDV_PASSWORD, or the file named by
+ * KORVA_SETTINGS_FILE (name=value lines, owned by the user, mode 600).
+ */
+#ifndef R5RASTREABILIDADE_H
+#define R5RASTREABILIDADE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Applies the connection settings and opens the database session (role,
+ * language settings, default company). The first two arguments are ignored. */
+void DBSyncXE(void* ignored1, void* ignored2, const char* settings);
+
+/* Makes `codigo_empresa` the current session's company (until the next session). */
+void SetEmpresa(double codigo_empresa);
+
+/* Opens a new report window. Only the low 8 bits of `modal` are examined:
+ * 0 shows it modeless and returns at once; anything else checks the server's
+ * clock (at most three hours apart, else a warning and no window) and shows it
+ * modally, returning when it has closed. The first argument is ignored. */
+void Ex_F_RRastreabilidadeAbateAnaliticoV6(void* ignored, int modal);
+
+/* Releases every object of the library, its windows and its database session. */
+void LibExit(void);
+
+/* 1 when the last call (or loading) failed, else 0. */
+int R5_Failed(void);
+
+/* The last call's failure message in UTF-8; "" when it succeeded. */
+const char* R5_LastError(void);
+
+/* Connects when needed and writes two lines into `buffer` (UTF-8, zero-terminated,
+ * cut to `size` bytes): the server's date and time and the session's company.
+ * Returns 0, or -1 on failure (see R5_LastError). */
+int R5_CheckConnection(char* buffer, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

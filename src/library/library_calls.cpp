@@ -1,0 +1,54 @@
+#include "library_calls.h"
+
+#include "connection_settings.h"
+#include "dataset.h"
+#include "format_settings.h"
+#include "global_library.h"
+#include "korva7.h"
+#include "library_runtime.h"
+#include "query.h"
+
+namespace r5::library {
+
+using r5::session::Global_Library;
+
+void synchronizeConnection(const QByteArray& settingsText) {
+    auto& runtime = LibraryRuntime::instance();
+    if (!runtime.isStarted() && runtime.startFailure().isEmpty())
+        runtime.start();  // a host that loads the library again after LibExit
+    runtime.requireStarted();
+    const auto settings =
+        r5::session::parseConnectionSettings(QString::fromLocal8Bit(settingsText));
+    const auto target = r5::session::resolveServerName(settings.serverName);
+    auto& connection = Global_Library->DBXConnection;
+    connection.setDriverId(target.driverId);
+    connection.setDatabase(target.database);
+    connection.setUserName(settings.userName);
+    connection.setPassword(settings.password);
+    if (settings.defaultCompany)
+        connection.setParam("DEFAULT COMPANY", *settings.defaultCompany);
+    else
+        connection.removeParam("DEFAULT COMPANY");
+    connection.open();
+}
+
+void setCompany(double codigoEmpresa) {
+    LibraryRuntime::instance().requireStarted();
+    Global_Library->SetEmpresa(codigoEmpresa);
+}
+
+QString checkConnection() {
+    LibraryRuntime::instance().requireStarted();
+    auto& connection = Global_Library->DBXConnection;
+    connection.open();
+    const auto server = r5::session::GetDataServidor(connection);
+    r5::data::Query query(connection);
+    query.setText("SELECT KORVA.PKG_KORVA.GET_EMPRESA \"Empresa\" FROM DUAL");
+    r5::data::Dataset result(query);
+    result.open();
+    const QString company = result.fieldByName("Empresa").asString();
+    return QString("Data/hora do servidor: %1\nEmpresa da sessão: %2")
+        .arg(server.toQDateTime().toString(r5::session::shortDateFormat() + " hh:mm:ss"), company);
+}
+
+}  // namespace r5::library

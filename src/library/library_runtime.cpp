@@ -1,0 +1,99 @@
+#include "library_runtime.h"
+
+#include <QApplication>
+
+#include "format_settings.h"
+#include "global_library.h"
+#include "session_error.h"
+#ifdef R5_HAVE_EMBEDDED_DRIVER
+#include "embedded_driver.h"
+#endif
+
+namespace r5::library {
+
+using r5::session::Global_Library;
+using r5::session::SessionError;
+
+LibraryRuntime& LibraryRuntime::instance() {
+    static LibraryRuntime runtime;
+    return runtime;
+}
+
+// At process exit without LibExit, Qt may already be gone: leave the application alone.
+LibraryRuntime::~LibraryRuntime() { (void)ownApplication_.release(); }
+
+void LibraryRuntime::ensureApplication() {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(existing))
+            throw SessionError(
+                "O programa hospedeiro criou apenas um QCoreApplication; a biblioteca precisa de "
+                "um "
+                "QApplication para mostrar janelas.");
+        return;
+    }
+    // Without a display Qt would abort the host process: refuse instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        throw SessionError(
+            "Nenhuma tela disponível (DISPLAY não definido); para uso sem tela defina "
+            "QT_QPA_PLATFORM=offscreen.");
+    static int argc = 1;
+    static char programName[] = "r5rastreabilidade";
+    static char* argv[] = {programName, nullptr};
+    ownApplication_ = std::make_unique<QApplication>(argc, argv);
+}
+
+void LibraryRuntime::startObjects() {
+#ifdef R5_HAVE_EMBEDDED_DRIVER
+    r5::edb::registerEmbeddedDriver();
+#endif
+    Global_Library = new r5::session::TGlobal_Library(QCoreApplication::instance());
+    // F_PesquisaGlobal7, then F_PesquisaGlobal7Report: created here, hidden, by the lookup dialogs.
+    r5::session::setShortDateFormat("dd/MM/yyyy");
+}
+
+void LibraryRuntime::start() {
+    if (started_) return;
+    startFailure_.clear();
+    try {
+        ensureApplication();
+        startObjects();
+        started_ = true;
+    } catch (const std::exception& e) {
+        startFailure_ = QString::fromUtf8(e.what());
+        started_ = true;  // release what was created
+        release();
+        throw;
+    }
+}
+
+void LibraryRuntime::release() {
+    if (!started_) return;
+    started_ = false;
+    // F_PesquisaGlobal7, then F_PesquisaGlobal7Report: released here, before the data module.
+    if (Global_Library) {
+        r5::session::TGlobal_Library* module = Global_Library;
+        Global_Library = nullptr;
+        delete module;  // closes its connections: the session ends
+    }
+    // Windows left open (modeless report windows) hold code of this library.
+    for (auto& window : windows_) delete window.data();
+    windows_.clear();
+    if (ownApplication_) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ownApplication_.reset();
+    }
+}
+
+void LibraryRuntime::requireStarted() const {
+    if (!startFailure_.isEmpty())
+        throw SessionError("A inicialização da biblioteca falhou: " + startFailure_);
+    if (!started_) throw SessionError("A biblioteca já foi liberada por LibExit.");
+}
+
+void LibraryRuntime::adoptWindow(QWidget* window) {
+    std::erase_if(windows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    windows_.emplace_back(window);
+}
+
+}  // namespace r5::library

@@ -1,0 +1,44 @@
+#pragma once
+// The library's global objects from load to LibExit: the application object
+// (the host's QApplication, or one the library owns), the data module, the
+// lookup dialogs, and the windows that the library leaves open.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QApplication;
+
+namespace r5::library {
+
+class LibraryRuntime {
+  public:
+    static LibraryRuntime& instance();
+    ~LibraryRuntime();
+
+    // Start-up: application object, Global_Library, the lookup dialogs, the date format.
+    // A failure leaves the library released and is kept for every later call.
+    void start();
+    // LibExit: releases every object whose code lives in the library; a second call does nothing.
+    void release();
+    bool isStarted() const { return started_; }
+    // Fails with a clear message when start-up failed or the library was released.
+    void requireStarted() const;
+    const QString& startFailure() const { return startFailure_; }
+
+    // A top-level window that stays with the application object until release.
+    void adoptWindow(QWidget* window);
+
+  private:
+    LibraryRuntime() = default;
+    void ensureApplication();
+    void startObjects();
+
+    std::unique_ptr<QApplication> ownApplication_;
+    std::vector<QPointer<QWidget>> windows_;
+    bool started_ = false;
+    QString startFailure_;
+};
+
+}  // namespace r5::library
