@@ -1,0 +1,82 @@
+#include "host_options.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace r5::host {
+
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* valueName;  // nullptr: a flag
+    const char* help;
+    std::function<void(HostOptions&, const std::string&)> apply;
+};
+
+double parseCompany(const std::string& text) {
+    std::size_t used = 0;
+    double value = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size())
+        throw std::invalid_argument("--company needs a number: " + text);
+    return value;
+}
+
+const std::vector<OptionSpec>& optionTable() {
+    static const std::vector<OptionSpec> table = {
+        {"--library", "PATH",
+         "the library to load (default ../lib/libr5rastreabilidade.so next to r5-host)",
+         [](HostOptions& o, const std::string& v) { o.library = v; }},
+        {"--settings", "FILE", "connection settings, name=value lines (required)",
+         [](HostOptions& o, const std::string& v) { o.settings = v; }},
+        {"--company", "N", "call SetEmpresa(N) after connecting",
+         [](HostOptions& o, const std::string& v) { o.company = parseCompany(v); }},
+        {"--modeless", nullptr, "open the report window modeless (default modal)",
+         [](HostOptions& o, const std::string&) { o.modeless = true; }},
+        {"--check", nullptr,
+         "connect, print the server's date and time and the session's company, exit",
+         [](HostOptions& o, const std::string&) { o.check = true; }},
+        {"--help", nullptr, "this text", [](HostOptions& o, const std::string&) { o.help = true; }},
+    };
+    return table;
+}
+
+}  // namespace
+
+HostOptions parseHostOptions(const std::vector<std::string>& args) {
+    HostOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const OptionSpec* spec = nullptr;
+        for (const auto& candidate : optionTable())
+            if (args[i] == candidate.name) spec = &candidate;
+        if (!spec) throw std::invalid_argument("unknown argument: " + args[i]);
+        std::string value;
+        if (spec->valueName) {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(std::string(spec->name) + " needs a value");
+            value = args[++i];
+        }
+        spec->apply(options, value);
+    }
+    if (!options.help && options.settings.empty())
+        throw std::invalid_argument("--settings FILE is required");
+    return options;
+}
+
+std::string hostUsage() {
+    std::string text = "usage: r5-host --settings FILE [options]\n";
+    for (const auto& spec : optionTable()) {
+        std::string left = std::string("  ") + spec.name +
+                           (spec.valueName ? std::string(" ") + spec.valueName : "");
+        left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
+        text += left + spec.help + "\n";
+    }
+    return text;
+}
+
+}  // namespace r5::host

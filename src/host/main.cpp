@@ -1,0 +1,132 @@
+// r5-host: loads libr5rastreabilidade.so and calls its exports in the host's order:
+// DBSyncXE, optionally SetEmpresa, the report (or the connection check), LibExit.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "host_options.h"
+#include "r5rastreabilidade.h"
+
+namespace {
+
+using r5::host::HostOptions;
+
+// The loaded library and its exports.
+class Library {
+  public:
+    explicit Library(const std::string& path)
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (!handle_)
+            throw std::runtime_error(std::string("cannot load the library: ") + dlerror());
+        sync = symbol<decltype(&DBSyncXE)>("DBSyncXE");
+        setEmpresa = symbol<decltype(&SetEmpresa)>("SetEmpresa");
+        report = symbol<decltype(&Ex_F_RRastreabilidadeAbateAnaliticoV6)>(
+            "Ex_F_RRastreabilidadeAbateAnaliticoV6");
+        libExit = symbol<decltype(&LibExit)>("LibExit");
+        failed = symbol<decltype(&R5_Failed)>("R5_Failed");
+        lastError = symbol<decltype(&R5_LastError)>("R5_LastError");
+        checkConnection = symbol<decltype(&R5_CheckConnection)>("R5_CheckConnection");
+    }
+    ~Library() { dlclose(handle_); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Throws the library's failure of the last call, naming the call.
+    void check(const char* call) const {
+        if (failed()) throw std::runtime_error(std::string(call) + ": " + lastError());
+    }
+
+    decltype(&DBSyncXE) sync;
+    decltype(&SetEmpresa) setEmpresa;
+    decltype(&Ex_F_RRastreabilidadeAbateAnaliticoV6) report;
+    decltype(&LibExit) libExit;
+    decltype(&R5_Failed) failed;
+    decltype(&R5_LastError) lastError;
+    decltype(&R5_CheckConnection) checkConnection;
+
+  private:
+    template <class F>
+    F symbol(const char* name) {
+        void* p = dlsym(handle_, name);
+        if (!p) throw std::runtime_error(std::string("the library does not export ") + name);
+        return reinterpret_cast<F>(p);
+    }
+    void* handle_;
+};
+
+std::string defaultLibraryPath() {
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    return (exe.parent_path() / ".." / "lib" / "libr5rastreabilidade.so")
+        .lexically_normal()
+        .string();
+}
+
+std::string readSettings(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the settings file " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Calls LibExit when the session with the library ends, also after a failure.
+void runSession(Library& lib, const HostOptions& options, const std::string& settings) {
+    lib.sync(nullptr, nullptr, settings.c_str());
+    lib.check("DBSyncXE");
+    if (options.company) {
+        lib.setEmpresa(*options.company);
+        lib.check("SetEmpresa");
+    }
+    if (options.check) {
+        char buffer[512];
+        if (lib.checkConnection(buffer, sizeof buffer) != 0) lib.check("R5_CheckConnection");
+        std::cout << buffer << std::endl;
+        return;
+    }
+    lib.report(nullptr, options.modeless ? 0 : 1);
+    lib.check("Ex_F_RRastreabilidadeAbateAnaliticoV6");
+}
+
+int run(const HostOptions& options) {
+    // The connection check shows no window and must work without a display.
+    if (options.check) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string settings = readSettings(options.settings);
+    Library lib(options.library.empty() ? defaultLibraryPath() : options.library);
+    lib.check("loading");
+    try {
+        runSession(lib, options, settings);
+    } catch (...) {
+        lib.libExit();
+        throw;
+    }
+    lib.libExit();
+    lib.check("LibExit");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    try {
+        options = r5::host::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        std::cerr << "r5-host: " << e.what() << "\n" << r5::host::hostUsage();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << r5::host::hostUsage();
+        return 0;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& e) {
+        std::cerr << "r5-host: " << e.what() << std::endl;
+        return 1;
+    }
+}
