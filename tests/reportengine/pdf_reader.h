@@ -1,0 +1,18 @@
+#pragma once
+// Reads a PDF back as a user would see it, through poppler-utils.
+#include <QString>
+#include <vector>
+
+namespace r5::test {
+
+struct PdfWord {
+    int page = 0;  // 1-based
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // mm from the paper's top-left corner
+};
+
+QString runTool(const QString& program, const QStringList& args);
+std::vector<PdfWord> pdfWords(const QString& pdf);
+QString pdfPageText(const QString& pdf, int page);  // pdftotext -layout of one page
+
+}  // namespace r5::test
