@@ -1,0 +1,182 @@
+#include "embedded_driver.h"
+
+#include <QRegularExpression>
+#include <mutex>
+
+#include "db_error.h"
+#include "driver.h"
+#include "error_map.h"
+#include "oracle_rewrite.h"
+#include "session_core.h"
+
+namespace r5::edb {
+
+using r5::data::ColumnDesc;
+using r5::data::DatabaseError;
+using r5::data::SourceType;
+using r5::data::Value;
+
+namespace {
+
+ColumnDesc describeColumn(sqlite3_stmt* stmt, int i) {
+    ColumnDesc d;
+    d.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+    const char* declared = sqlite3_column_decltype(stmt, i);
+    if (!declared) return d;  // computed column
+    d.declaredType = QString::fromUtf8(declared).toUpper();
+    static const QRegularExpression re(R"(^\s*(\w+)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)");
+    const auto m = re.match(d.declaredType);
+    const QString base = m.hasMatch() ? m.captured(1) : d.declaredType;
+    d.precision = m.captured(2).toInt();
+    d.scale = m.captured(3).toInt();
+    if (base == "NUMBER") {
+        d.type = d.precision > 0 && d.precision <= 18 ? SourceType::Decimal
+                                                      : SourceType::ExtendedDecimal;
+    } else if (base == "VARCHAR2" || base == "CHAR" || base == "CLOB" || base == "NVARCHAR2") {
+        d.type = SourceType::Text;
+    } else if (base == "DATE" || base == "TIMESTAMP") {
+        d.type = SourceType::Date;
+    } else if (base == "BLOB" || base == "RAW") {
+        d.type = SourceType::Blob;
+    } else if (base == "FLOAT" || base == "BINARY_DOUBLE") {
+        d.type = SourceType::Float;
+    }
+    return d;
+}
+
+class SqlDriverStatement : public r5::data::DriverStatement {
+  public:
+    SqlDriverStatement(std::shared_ptr<SessionCore> core, const QString& sql, bool procedureCall)
+        : core_(std::move(core)), procedureCall_(procedureCall) {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        core_->takeDenial();
+        if (sqlite3_prepare_v2(core_->db(), utf8.constData(), int(utf8.size()), &raw, &tail) !=
+            SQLITE_OK) {
+            const QString denial = core_->takeDenial();
+            throw DatabaseError(denial.isEmpty()
+                                    ? oracleMessage(QString::fromUtf8(sqlite3_errmsg(core_->db())))
+                                    : denial);
+        }
+        stmt_.reset(raw);
+        if (!raw || QByteArray(tail).trimmed().size() > 0)
+            throw DatabaseError("ORA-00911: invalid character");
+        bound_.assign(sqlite3_bind_parameter_count(raw) + 1, false);
+        if (!procedureCall_) {
+            for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+                columns_.push_back(describeColumn(raw, i));
+                isDate_.push_back(columns_.back().type == SourceType::Date);
+            }
+        }
+    }
+
+    void bind(const QString& name, const Value& value) override {
+        const int index =
+            sqlite3_bind_parameter_index(stmt_.get(), (':' + name.toUpper()).toUtf8().constData());
+        if (index == 0) return;  // not in this statement
+        sqlite3_reset(stmt_.get());
+        bindValue(stmt_.get(), index, value);
+        bound_[index] = true;
+    }
+
+    void execute() override {
+        for (size_t i = 1; i < bound_.size(); ++i) {
+            if (!bound_[i]) throw DatabaseError("ORA-01008: not all variables bound");
+        }
+        sqlite3_reset(stmt_.get());
+        hasRow_ = step();
+        if (procedureCall_) hasRow_ = false;
+    }
+
+    std::vector<ColumnDesc> columns() override { return columns_; }
+
+    bool fetch(std::vector<Value>& row) override {
+        if (!hasRow_) return false;
+        row.clear();
+        for (int i = 0; i < int(columns_.size()); ++i) {
+            Value v = readValue(stmt_.get(), i);
+            if (isDate_[i] && !v.isNull()) v = Value(r5::data::DateTime{v.toDouble()});
+            row.push_back(std::move(v));
+        }
+        hasRow_ = step();
+        return true;
+    }
+
+  private:
+    bool step() {
+        const int rc = sqlite3_step(stmt_.get());
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        const QString denial = core_->takeDenial();
+        throw DatabaseError(denial.isEmpty()
+                                ? oracleMessage(QString::fromUtf8(sqlite3_errmsg(core_->db())))
+                                : denial);
+    }
+
+    struct Finalizer {
+        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    };
+    std::shared_ptr<SessionCore> core_;
+    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    bool procedureCall_;
+    std::vector<ColumnDesc> columns_;
+    std::vector<bool> isDate_;
+    std::vector<bool> bound_;
+    bool hasRow_ = false;
+};
+
+class SetRoleStatement : public r5::data::DriverStatement {
+  public:
+    SetRoleStatement(std::shared_ptr<SessionCore> core, QString role, QString password)
+        : core_(std::move(core)), role_(std::move(role)), password_(std::move(password)) {}
+    void bind(const QString&, const Value&) override {}
+    void execute() override { core_->setRole(role_, password_); }
+    std::vector<ColumnDesc> columns() override { return {}; }
+    bool fetch(std::vector<Value>&) override { return false; }
+
+  private:
+    std::shared_ptr<SessionCore> core_;
+    QString role_;
+    QString password_;
+};
+
+class EmbeddedSession : public r5::data::DriverSession {
+  public:
+    explicit EmbeddedSession(std::shared_ptr<SessionCore> core) : core_(std::move(core)) {}
+
+    std::unique_ptr<r5::data::DriverStatement> prepare(const QString& sql) override {
+        if (!sql.contains(QLatin1String("KORVA_SESSION"), Qt::CaseInsensitive))
+            core_->trace(maskSecrets(sql));
+        const RewrittenStatement s = rewriteOracleSql(sql);
+        if (s.kind == StatementKind::SetRole) {
+            return std::make_unique<SetRoleStatement>(core_, s.roleName, s.rolePassword);
+        }
+        return std::make_unique<SqlDriverStatement>(core_, s.sql,
+                                                    s.kind == StatementKind::ProcedureCall);
+    }
+
+  private:
+    std::shared_ptr<SessionCore> core_;
+};
+
+class EmbeddedDriver : public r5::data::Driver {
+  public:
+    std::unique_ptr<r5::data::DriverSession> connect(const r5::data::ParamList& params) override {
+        auto core = std::make_shared<SessionCore>(
+            params.valueOr("Database"), params.valueOr("User_Name"), params.valueOr("Password"));
+        return std::make_unique<EmbeddedSession>(std::move(core));
+    }
+};
+
+}  // namespace
+
+void registerEmbeddedDriver() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        r5::data::registerDriver(kEmbeddedDriverId,
+                                 [] { return std::make_unique<EmbeddedDriver>(); });
+    });
+}
+
+}  // namespace r5::edb
