@@ -1,0 +1,11 @@
+#include "preview_source.h"
+
+#include "devices.h"
+
+namespace r5::forms {
+
+void PreviewSource::print(const r5::engine::Document& pages, QWidget* parent) {
+    r5::engine::printWithDialog(pages, parent);
+}
+
+}  // namespace r5::forms
