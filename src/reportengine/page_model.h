@@ -21,6 +21,14 @@ namespace r5::engine {
 // of the baseline, so painting needs no layout. Text outside `box` is cut off
 // when `clipped` is set (the producer sets it only when the text overflows).
 struct TextRun {
+    // QFont's move is not declared noexcept in Qt 6.4, though it cannot throw;
+    // saying so lets page vectors grow by moving instead of copying.
+    TextRun() = default;
+    TextRun(const TextRun&) = default;
+    TextRun(TextRun&&) noexcept = default;
+    TextRun& operator=(const TextRun&) = default;
+    TextRun& operator=(TextRun&&) noexcept = default;
+
     QRectF box;      // mm, the element's box
     QPointF origin;  // mm, left end of the baseline
     QString text;

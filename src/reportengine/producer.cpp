@@ -241,7 +241,9 @@ double Producer::reprintHeight(int limit) const {
 }
 
 void Producer::openPage(bool reprint, int reprintLimit) {
+    const size_t expected = doc_.pages.empty() ? 256 : doc_.pages.back().items.size();
     doc_.pages.push_back(Page{layout_.paper, {}});
+    doc_.pages.back().items.reserve(expected);
     const Scope page{main_, all_.first, all_.last};
     if (layout_.pageHeader.present) {
         setRow(main_, row_);
