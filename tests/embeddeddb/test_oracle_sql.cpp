@@ -1,0 +1,190 @@
+// Oracle's rules as the embedded database applies them: NULLs, concatenation, the
+// built-in functions and the package routines computed from the tables.
+#include <gtest/gtest.h>
+
+#include "edb_fixture.h"
+#include "qt_printers.h"
+
+using namespace r5::data;
+using namespace r5::edb::test;
+
+namespace {
+
+class OracleSql : public ::testing::Test {
+  protected:
+    OracleSql() { db.configure(conn); }
+    QString text(const QString& expression) {
+        const Value v = scalar(conn, "select " + expression + " from dual");
+        return v.isNull() ? QString("<null>") : v.toString();
+    }
+    TestDatabase db;
+    Connection conn;
+};
+
+TEST_F(OracleSql, ExpressionsGiveOraclesResults) {
+    const struct {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"''", "<null>"},
+        {"nvl('', 'empty is null')", "empty is null"},
+        {"'a' || null || 'b'", "ab"},
+        {"null || null", "<null>"},
+        {"'' || ''", "<null>"},
+        {"'( ' || 7 || ' )' || 'x'", "( 7 )x"},
+        {"'n=' || 2.5", "n=2.5"},
+        {"'n=' || 0.5", "n=.5"},
+        {"'x' || 2 * 3", "x6"},
+        {"decode(null, null, 'nulls equal', 'different')", "nulls equal"},
+        {"decode(2, 1, 'one', 2, 'two', 'other')", "two"},
+        {"decode(3, 1, 'one', 2, 'two')", "<null>"},
+        {"decode(3, 1, 'one', 'other')", "other"},
+        {"ltrim('000', '0')", "<null>"},
+        {"ltrim('000123', '0')", "123"},
+        {"rtrim('ab  ')", "ab"},
+        {"trim('  ')", "<null>"},
+        {"trim('  a ')", "a"},
+        {"substr('abcdef', 0, 2)", "ab"},
+        {"substr('abcdef', 1, 2)", "ab"},
+        {"substr('abcdef', -2)", "ef"},
+        {"substr('abc', 5)", "<null>"},
+        {"substr('abc', 1, 0)", "<null>"},
+        {"upper('ação')", "AÇÃO"},
+        {"replace('a-b-c', '-')", "abc"},
+        {"to_char(1234.5, 'FM999G990D00')", "1,234.50"},
+        {"to_char(7, '000')", " 007"},
+        {"to_char(5, '999')", "   5"},
+        {"to_char(12345, '99')", "###"},
+        {"to_char(45569.75, 'DD/MM/YYYY HH24:MI:SS')", "04/10/2024 18:00:00"},
+        {"to_char(12)", "12"},
+        {"to_number('12.5') * 2", "25"},
+        {"trunc(12.9)", "12"},
+        {"case when null = null then 'equal' else 'unknown' end", "unknown"},
+        {"case when 'Ab' like 'a%' then 'insensitive' else 'sensitive' end", "sensitive"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(text(QString::fromUtf8(c.expression)), QString::fromUtf8(c.result));
+    }
+}
+
+TEST_F(OracleSql, LanguageSettingsChangeTheDecimalCharacter) {
+    EXPECT_EQ(text("to_char(2.5, 'FM9D9')"), "2.5");
+    run(conn, "BEGIN KORVA.SET_NLS_PARAMETERS; END;");
+    EXPECT_EQ(text("to_char(2.5, 'FM9D9')"), "2,5");
+    EXPECT_EQ(text("'v' || 2.5"), "v2,5");
+}
+
+TEST_F(OracleSql, EmptyTextsAreStoredAsNull) {
+    run(conn, "insert into korva.clausula_in (chave, caracter) values (1, :t)",
+        {{"T", Value(QString(""))}});
+    run(conn, "insert into korva.clausula_in (chave, caracter) values (2, '')");
+    EXPECT_EQ(
+        scalar(conn, "select count(*) from korva.clausula_in where caracter is null").toInt64(), 2);
+}
+
+TEST_F(OracleSql, ListaggJoinsNonNullValues) {
+    for (const char* v : {"UE", "CHN", ""}) {
+        run(conn, "insert into korva.clausula_in (chave, caracter) values (3, :v)",
+            {{"V", Value(QString(v))}});
+    }
+    const QString joined =
+        scalar(
+            conn,
+            "select listagg(caracter, ',') within group (order by caracter) from korva.clausula_in")
+            .toString();
+    EXPECT_TRUE(joined == "UE,CHN" || joined == "CHN,UE") << joined.toStdString();
+    EXPECT_TRUE(
+        scalar(conn,
+               "select listagg(caracter, ',') within group (order by 1) from korva.clausula_in "
+               "where chave = 9")
+            .isNull());
+    const auto rows =
+        fetch(conn,
+              "select count(*) over (partition by chave), max(caracter) over (partition by chave) "
+              "from korva.clausula_in")
+            .rows;
+    EXPECT_EQ(rows[0][0].toInt64(), 3);
+}
+
+// A small hand-built fixture: one lot on a farm with its town, one carcass with anomalies.
+class PackageRoutines : public OracleSql {
+  protected:
+    PackageRoutines() {
+        auto admin = db.admin();
+        admin.exec("INSERT INTO KORVA_FIS.CIDADE VALUES (1, 'Campo Grande', 'MS')");
+        admin.exec(
+            "INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'A'), (2, "
+            "'B')");
+        admin.grantCompany(db.logon.userName, 2);
+        admin.exec("INSERT INTO KORVA_PEC.PECUARISTA VALUES (5, 'João da Silva', NULL)");
+        admin.exec(
+            "INSERT INTO KORVA_PEC.PROPRIEDADE_RURAL VALUES (7, 5, 'Fazenda Boa Vista', 1), "
+            "(8, 5, 'Sítio Novo', NULL)");
+        admin.exec(
+            "INSERT INTO KORVA_PEC.LOTE_ABATE VALUES (10, 1, 7, NULL, 45569, 1, 100010, 2), "
+            "(11, 1, 8, NULL, 45569, 2, 100011, 1)");
+        admin.exec(
+            "INSERT INTO KORVA_PEC.PONTO_CONTROLE VALUES ('CUR', 'Curral', 1), ('FIN', 'Final', "
+            "5), "
+            "('EXP', 'Expedição', 6)");
+        admin.exec(
+            "INSERT INTO KORVA_PEC.HISTORICO_ANOMALIA VALUES "
+            "(1, 100, 'A', 'CONT', 'CUR', 45569.3, 1), (2, 100, 'A', 'I#D.I.A.', 'FIN', 45569.3, "
+            "1), "
+            "(3, 100, 'A', 'CONT', 'FIN', 45569.3, 1), (4, 100, 'A', 'VAC', 'EXP', 45569.3, 1), "
+            "(5, 100, 'A', 'HEMA', 'CUR', 45569.3, 0), (6, 100, 'B', 'S#D.I.A.', 'CUR', 45569.3, "
+            "1)");
+    }
+};
+
+TEST_F(PackageRoutines, LotRoutinesReadTheFarmAndItsOwner) {
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(10)"), "João da Silva");
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE(10)"), "Fazenda Boa Vista");
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE(10)"),
+              "Fazenda Boa Vista - Campo Grande/MS");
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE(11)"), "Sítio Novo");
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(99)"), "<null>");
+}
+
+TEST_F(PackageRoutines, AnomaliesUpToAPoint) {
+    const auto anomalies = [&](const char* point, int all, const char* band) {
+        return text(
+            QString(
+                "KORVA_PEC.PKG_HISTORICO_ANOMALIA.ANOMALIAS_ABATE_ATE_PONTO(100, '%1', %2, '%3')")
+                .arg(point)
+                .arg(all)
+                .arg(band));
+    };
+    EXPECT_EQ(anomalies("FIN", 0, "A"),
+              "CONT,I#D.I.A.");  // in line order, each code once, EXP left out
+    EXPECT_EQ(anomalies("CUR", 0, "A"), "CONT");
+    EXPECT_EQ(anomalies("FIN", 1, "A"), "CONT,HEMA,I#D.I.A.");  // cancelled events too
+    EXPECT_EQ(anomalies("FIN", 0, "B"), "S#D.I.A.");
+    EXPECT_EQ(anomalies("FIN", 0, "AB"), "<null>");
+    EXPECT_TRUE(errorOf([&] { anomalies("XYZ", 0, "A"); }).startsWith("ORA-20001"));
+}
+
+TEST_F(PackageRoutines, CompanyPermissionFollowsTheUser) {
+    EXPECT_EQ(text("KORVA.PERMISSAO_EMPRESA(2)"), "1");
+    EXPECT_EQ(text("KORVA.PERMISSAO_EMPRESA(1)"), "0");
+    run(conn, "BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:empresa); END;", {{"empresa", Value(2.0)}});
+    const auto rows =
+        fetch(
+            conn,
+            "SELECT CODIGO_EMPRESA, CASE WHEN CODIGO_EMPRESA = KORVA.PKG_KORVA.GET_EMPRESA THEN 1 "
+            "ELSE 2 END FROM KORVA_FIS.EMPRESA WHERE KORVA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 1")
+            .rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1].toInt64(), 1);
+}
+
+TEST_F(PackageRoutines, ChangesByTheAdministratorReachOpenSessions) {
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE(10)"), "Fazenda Boa Vista");
+    db.admin().exec(
+        "UPDATE KORVA_PEC.PROPRIEDADE_RURAL SET NOME = 'Fazenda Nova' WHERE ID_PROPRIEDADE_RURAL = "
+        "7");
+    EXPECT_EQ(text("KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE(10)"), "Fazenda Nova");
+}
+
+}  // namespace
