@@ -1,6 +1,8 @@
 // A small lots layout over in-memory datasets, produced to PDF and read back.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -297,6 +299,46 @@ TEST_F(Production, NoRowsGiveOneBlankPage) {
     EXPECT_TRUE(r5::test::runTool(QStringLiteral("pdfinfo"), {file})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     EXPECT_TRUE(r5::test::pdfPageText(file, 1).trimmed().isEmpty());
+}
+
+TEST_F(Production, PrinterHonoursThePageRange) {
+    LotsReport r(lotRows());
+    const Document doc = r.produce();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = dir_.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(file);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    printDocument(doc, printer);
+    const QString info = r5::test::runTool(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("(A4)")));
+    const auto words = r5::test::pdfWords(file);
+    EXPECT_EQ(lotHeaders(words, 2), (std::vector<QString>{"2", "2"}));
+    const PdfWord* title = find(words, QStringLiteral("Relatório"), 1);
+    ASSERT_TRUE(title);
+    EXPECT_NEAR(title->xMin, kMargin + 100, 0.5);
+}
+
+TEST_F(Production, ScreenPaintsAtAnyScale) {
+    LotsReport r(lotRows());
+    const Document doc = r.produce();
+    for (double pxPerMm : {2.0, 4.0}) {
+        QImage image(QSize(297, 210) * pxPerMm, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintPage(painter, doc.pages[0], QRectF(QPointF(0, 0), QSizeF(image.size())));
+        painter.end();
+        // Centre of the grey code box (273.6-283.4 x 9.3-14.5 mm in the page header).
+        const QPoint grey((kMargin + 278.5) * pxPerMm, (kMargin + 11.9) * pxPerMm);
+        EXPECT_EQ(image.pixelColor(grey), QColor(0xee, 0xee, 0xee)) << pxPerMm;
+        // The left rule of the first detail row is drawn in black.
+        const int ruleX = static_cast<int>(kMargin * pxPerMm);
+        const int rowY = static_cast<int>((kMargin + 20 + 10 + 2.5) * pxPerMm);
+        EXPECT_LT(image.pixelColor(ruleX, rowY).lightness(), 100) << pxPerMm;
+    }
 }
 
 TEST(Layout, ErrorsNameTheFaultyEntry) {
