@@ -7,30 +7,11 @@
 
 #include "edb_fixture.h"
 #include "global_library.h"
+#include "scoped_env.h"
 
 namespace r5::session::test {
 
 using r5::edb::test::kRolePassword;
-
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    QByteArray old_;
-    bool had_;
-};
 
 class SessionDbTest : public ::testing::Test {
   protected:

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "edb_fixture.h"
+#include "global_library.h"
+#include "library_calls.h"
+#include "library_runtime.h"
+#include "qt_printers.h"
+#include "session_fixture.h"
+
+namespace r5::library {
+namespace {
+
+using r5::edb::test::TestDatabase;
+using r5::session::Global_Library;
+using r5::session::test::ScopedEnv;
+
+QByteArray settingsFor(const TestDatabase& db, const QString& company) {
+    return QString("SERVER NAME=embedded:%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n%4")
+        .arg(db.logon.databasePath, db.logon.userName, db.logon.password, company)
+        .toLocal8Bit();
+}
+
+class LibraryCallsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { LibraryRuntime::instance().start(); }
+    void TearDown() override { LibraryRuntime::instance().release(); }
+
+    r5::data::Connection& connection() { return Global_Library->DBXConnection; }
+    double company() {
+        return r5::edb::test::scalar(connection(), "SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")
+            .toDouble();
+    }
+
+    ScopedEnv role{"KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword};
+    TestDatabase first, second;
+};
+
+TEST_F(LibraryCallsTest, SettingsOpenASetUpSession) {
+    synchronizeConnection(settingsFor(first, "DEFAULT COMPANY=7"));
+    EXPECT_TRUE(connection().isOpen());
+    EXPECT_DOUBLE_EQ(company(), 7);
+    EXPECT_TRUE(checkConnection().endsWith("Empresa da sessão: 7"))
+        << checkConnection().toStdString();
+}
+
+TEST_F(LibraryCallsTest, NamesInLowerCaseAndMissingCompany) {
+    const QString text =
+        QString("server name=embedded:%1\nuser name=%2\npassword=%3\n")
+            .arg(first.logon.databasePath, first.logon.userName, first.logon.password);
+    synchronizeConnection(text.toLocal8Bit());
+    EXPECT_DOUBLE_EQ(company(), 0);
+}
+
+TEST_F(LibraryCallsTest, BlankBeforeTheEqualsSignLeavesTheServerEmpty) {
+    const QString text =
+        QString("SERVER NAME =embedded:%1\nUSER NAME=%2\nPASSWORD=%3\n")
+            .arg(first.logon.databasePath, first.logon.userName, first.logon.password);
+    EXPECT_ANY_THROW(synchronizeConnection(text.toLocal8Bit()));
+    EXPECT_FALSE(connection().isOpen());
+}
+
+TEST_F(LibraryCallsTest, NewSettingsOpenANewSessionOnTheNewServerWithItsCompany) {
+    synchronizeConnection(settingsFor(first, "DEFAULT COMPANY=2"));
+    setCompany(5);
+    EXPECT_DOUBLE_EQ(company(), 5);
+    synchronizeConnection(settingsFor(second, "DEFAULT COMPANY=1"));
+    EXPECT_EQ(connection().openCount(), 2);
+    EXPECT_EQ(connection().database(), second.logon.databasePath);
+    EXPECT_DOUBLE_EQ(company(), 1);
+}
+
+TEST_F(LibraryCallsTest, SameSettingsKeepTheSession) {
+    synchronizeConnection(settingsFor(first, "DEFAULT COMPANY=2"));
+    setCompany(5);
+    synchronizeConnection(settingsFor(first, "DEFAULT COMPANY=2"));
+    EXPECT_EQ(connection().openCount(), 1);
+    EXPECT_DOUBLE_EQ(company(), 5);
+}
+
+TEST_F(LibraryCallsTest, ServerKindsOtherThanEmbeddedAreRefusedClearly) {
+    for (const char* server : {"postgresql:host=x", "KORVAPRD"}) {
+        SCOPED_TRACE(server);
+        try {
+            synchronizeConnection(QByteArray("SERVER NAME=") + server +
+                                  "\nUSER NAME=u\nPASSWORD=p");
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("não disponível")) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace r5::library
