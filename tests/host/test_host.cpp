@@ -1,0 +1,115 @@
+// r5-host run as a separate program: the library owns its QApplication there.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "edb_fixture.h"
+#include "host_options.h"
+#include "qt_printers.h"
+
+namespace {
+
+using r5::host::parseHostOptions;
+
+TEST(HostOptions, ParsesTheCommandLine) {
+    const auto o = parseHostOptions(
+        {"--settings", "s.txt", "--company", "5", "--modeless", "--library", "x.so"});
+    EXPECT_EQ(o.settings, "s.txt");
+    EXPECT_EQ(o.company, 5.0);
+    EXPECT_TRUE(o.modeless);
+    EXPECT_FALSE(o.check);
+    EXPECT_EQ(o.library, "x.so");
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--check"},
+                                                {"--settings"},
+                                                {"--settings", "s", "--company", "x"},
+                                                {"--settings", "s", "--bogus"}}) {
+        EXPECT_THROW(parseHostOptions(bad), std::invalid_argument);
+    }
+}
+
+struct HostRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+class HostTest : public ::testing::Test {
+  protected:
+    // Runs r5-host with a settings file holding `settings`, without a display.
+    HostRun run(const QString& settings, const QStringList& args) {
+        const QString path = db.dir.filePath("settings.txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(settings.toLocal8Bit());
+        f.close();
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword);
+        for (const auto& [k, v] : extraEnv) env.insert(k, v);
+        p.setProcessEnvironment(env);
+        p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", path} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString settings(const QString& server, const QString& password) const {
+        return QString("SERVER NAME=%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=3\n")
+            .arg(server, db.logon.userName, password);
+    }
+    QString embedded() const { return "embedded:" + db.logon.databasePath; }
+
+    r5::edb::test::TestDatabase db;
+    std::vector<std::pair<QString, QString>> extraEnv;
+};
+
+TEST_F(HostTest, CheckPrintsServerTimeAndCompany) {
+    const auto r = run(settings(embedded(), db.logon.password), {"--check", "--company", "8"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Data/hora do servidor: ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Empresa da sessão: 8")) << r.out.toStdString();
+}
+
+TEST_F(HostTest, FailuresArePrintedWithoutPasswordsAndExitNonZero) {
+    const struct {
+        const char* name;
+        QString server;
+        QString password;
+        std::vector<std::pair<QString, QString>> env;
+    } cases[] = {
+        {"wrong password", embedded(), "Wr0ngPass", {}},
+        {"unknown database", "embedded:" + db.dir.filePath("nowhere"), db.logon.password, {}},
+        {"oracle service", "KORVAPRD", db.logon.password, {}},
+        {"role password refused",
+         embedded(),
+         db.logon.password,
+         {{"KORVA_ROLE_PASSWORD", "Bad Role1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        extraEnv = c.env;
+        const auto r = run(settings(c.server, c.password), {"--check"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("r5-host: DBSyncXE: ")) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(c.password)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Bad Role1")) << r.err.toStdString();
+    }
+}
+
+TEST_F(HostTest, ModelessReportReturnsAndReleases) {
+    extraEnv = {{"QT_QPA_PLATFORM", "offscreen"}};
+    const auto r = run(settings(embedded(), db.logon.password), {"--modeless"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+TEST_F(HostTest, WithoutADisplayTheReportIsRefusedClearly) {
+    const auto r = run(settings(embedded(), db.logon.password), {});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen")) << r.err.toStdString();
+}
+
+}  // namespace
