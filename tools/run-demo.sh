@@ -1,8 +1,28 @@
 #!/usr/bin/env bash
 # Creates the demo database under BUILD/demo and runs the main job on it.
+# The role password is a deployment setting: generated once for the demo, kept in
+# BUILD/demo/role-password (readable by its owner only) and handed to the programs
+# through the environment, as a deployment would.
 set -euo pipefail
 BUILD=${1:-build}
 DEMO=$BUILD/demo
+BIN=$BUILD/bin
+umask 077
 mkdir -p "$DEMO"
 chmod 700 "$DEMO"
-echo "demo: not yet available"
+
+if [ ! -s "$DEMO/role-password" ]; then
+    LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c 29 >"$DEMO/role-password"
+fi
+KORVA_ROLE_PASSWORD=$(cat "$DEMO/role-password")
+export KORVA_ROLE_PASSWORD
+
+DEMO_DATE=${DEMO_DATE:-$(date +%F)}
+rm -rf "$DEMO/db"
+"$BIN/korva-db" create --path "$DEMO/db" --demo --days 3 --date "$DEMO_DATE"
+"$BIN/korva-db" summary --path "$DEMO/db"
+
+SETTINGS=$DEMO/db/settings.txt
+if [ -x "$BIN/r5-host" ]; then
+    "$BIN/r5-host" --settings "$SETTINGS" --check
+fi
