@@ -21,16 +21,17 @@ const std::vector<int>& LotRowIndex::rowsOf(std::int32_t sequencia) const {
     return it == rows_.end() ? none : it->second;
 }
 
-LegendInserter::LegendInserter(r5::data::Connection& connection) : insert_(connection) {
-    insert_.addLine("INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)");
-    insert_.addLine("VALUES ( :CHAVE , :HABILITACAO, :QTDE )");
+LegendInserter::LegendInserter(r5::data::Connection& connection) {
+    const QStringList text = {"INSERT INTO KORVA.CLAUSULA_IN ( CHAVE , CARACTER, NUMERO)",
+                              "VALUES ( :CHAVE , :HABILITACAO, :QTDE )"};
+    insert_ = connection.session().prepare(text.join('\n'));
 }
 
 void LegendInserter::insert(std::int32_t chave, const QString& valor, double quantidade) {
-    insert_.setInteger("CHAVE", chave);
-    insert_.setText("HABILITACAO", valor);
-    insert_.setFloat("QTDE", quantidade);
-    insert_.execute();
+    insert_->bind("CHAVE", r5::data::Value(chave));
+    insert_->bind("HABILITACAO", r5::data::Value(valor));
+    insert_->bind("QTDE", r5::data::Value(quantidade));
+    insert_->execute();
 }
 
 void writeLotLegends(r5::data::Connection& connection, const Dataset& relatorio,

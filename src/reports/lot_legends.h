@@ -3,6 +3,7 @@
 // codes under key 6 of KORVA.CLAUSULA_IN, one entry of quantity 1 each.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -28,14 +29,15 @@ class LotRowIndex {
     std::unordered_map<std::int32_t, std::vector<int>> rows_;
 };
 
-// Stores one entry under a key (InsereLegenda); the statement text is prepared once.
+// Stores one entry under a key (InsereLegenda). The statement is prepared once and
+// executed for every entry, as one lot footer stores hundreds of them.
 class LegendInserter {
   public:
     explicit LegendInserter(r5::data::Connection& connection);
     void insert(std::int32_t chave, const QString& valor, double quantidade);
 
   private:
-    r5::data::Query insert_;
+    std::unique_ptr<r5::data::DriverStatement> insert_;
 };
 
 // Rewrites keys 5 and 6 from the given rows of the main dataset (columns SIGLA and
