@@ -146,6 +146,9 @@ TEST_F(ReportQueries, AnomalyFilterOfSituationKeepsRowsByAnomalyListNotConformit
     }
     // Each run starts from the saved text: one replacement at most, marker kept for "Todas".
     EXPECT_EQ(model.Q_Relatorio().text().count("ANOMALIAS IS"), 1);
+    EXPECT_TRUE(model.Q_Relatorio().sql().contains(" WHERE  ANOMALIAS IS NOT NULL"));
+    EXPECT_EQ(model.savedReportSql().count("/*AND*/"), 1);
+    EXPECT_EQ(model.savedReportSql().first(), "SELECT /*PRG#8423*/");
     runLine(kLinhaBandas, Situacao::Todas);
     EXPECT_EQ(model.Q_Relatorio().sql(), model.savedReportSql());
     EXPECT_TRUE(model.savedReportSql().contains("/*AND*/"));
@@ -264,6 +267,7 @@ TEST_F(ReportQueries, ProductionLinesCurrentCompanyFirstAndPermitted) {
         ReportDatabase::instance().configure(other, c.empresa);
         RastreabilidadeModel m(other);
         m.loadProductionLines();
+        EXPECT_EQ(m.Q_LinhaProducao().sql().first(), "SELECT /*PRG#8422*/");
         EXPECT_EQ(
             table(m.cds_LinhaProducao(), {"ID_LINHA_PRODUCAO", "CODIGO_EMPRESA", "CAMPO_ORDEM"}),
             c.linhas);

@@ -1,0 +1,227 @@
+// r5-bench-queries: creates (or reuses) a demo slaughter day on one production line with
+// half-carcass bands and prints, for each statement of the report, its rows, wall time
+// and the process's peak memory so far.
+//   r5-bench-queries [--path DIR] [--animals N] [--date YYYY-MM-DD]
+// Default DIR: <build>/bench/demo-<N>; a database already there is reused.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "database.h"
+#include "demo_generator.h"
+#include "embedded_driver.h"
+#include "password_hash.h"
+#include "query.h"
+#include "rastreabilidade_model.h"
+
+namespace {
+
+constexpr double kLinha = 101;  // the demo's line of company 1 (bands)
+constexpr double kEmpresa = 1;
+
+struct BenchLogon {
+    r5::edb::Logon logon;
+    QString rolePassword;
+};
+
+// The logon of a benchmark database, kept beside it, readable by its owner only.
+void saveLogon(const QString& path, const BenchLogon& b) {
+    const mode_t previous = ::umask(0077);
+    QFile file(path);
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    ::umask(previous);
+    if (!opened) throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(
+        QStringList({b.logon.databasePath, b.logon.userName, b.logon.password, b.rolePassword})
+            .join('\n')
+            .toUtf8());
+}
+
+std::optional<BenchLogon> loadLogon(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QStringList l = QString::fromUtf8(file.readAll()).split('\n');
+    if (l.size() != 4) return std::nullopt;
+    return BenchLogon{{l[0], l[1], l[2]}, l[3]};
+}
+
+BenchLogon createOrReuse(const QString& dir, int animals, const QDate& date) {
+    const QString logonPath = QDir(dir).filePath("logon.txt");
+    if (auto existing = loadLogon(logonPath)) {
+        std::printf("reusing %s\n", qPrintable(dir));
+        return *existing;
+    }
+    QDir().mkpath(dir);
+    QElapsedTimer timer;
+    timer.start();
+    BenchLogon b;
+    b.rolePassword = r5::edb::generatePassword(20);
+    r5::edb::DatabaseOptions options;
+    options.rolePassword = b.rolePassword;
+    b.logon = r5::edb::createDatabase(QDir(dir).filePath("db"), options);
+    r5::edb::AdminConnection admin(b.logon.databasePath);
+    r5::edb::DemoOptions demo;
+    demo.animalsPerDay = animals;
+    demo.days = 1;
+    demo.lastDay = date;
+    demo.oneLine = true;
+    r5::edb::generateDemoData(admin, b.logon.userName, demo);
+    saveLogon(logonPath, b);
+    std::printf("created %s: %d animals on %s (%.1f s)\n", qPrintable(dir), animals,
+                qPrintable(date.toString(Qt::ISODate)), timer.elapsed() / 1000.0);
+    return b;
+}
+
+rusage usageNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage;
+}
+
+double cpuMilliseconds(const rusage& u) {
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// Wall time, processor time (the machine may be shared) and peak resident memory so far.
+void measure(const char* name, const std::function<long()>& step) {
+    const rusage before = usageNow();
+    QElapsedTimer timer;
+    timer.start();
+    const long rows = step();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    const rusage after = usageNow();
+    std::printf("%-44s %8ld %10.1f %10.1f %12.1f\n", name, rows, ms,
+                cpuMilliseconds(after) - cpuMilliseconds(before), after.ru_maxrss / 1024.0);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // the demo generator draws the logos
+    QCommandLineParser args;
+    args.addOptions({{"path", "database folder", "DIR"},
+                     {"animals", "animals on the day", "N", "20000"},
+                     {"date", "slaughter date", "YYYY-MM-DD", "2024-06-03"}});
+    args.addHelpOption();
+    args.process(app);
+    const int animals = args.value("animals").toInt();
+    const QDate date = QDate::fromString(args.value("date"), Qt::ISODate);
+    if (animals < 1 || !date.isValid()) {
+        std::fprintf(stderr, "r5-bench-queries: invalid --animals or --date\n");
+        return 2;
+    }
+    const QString dir = args.isSet("path") ? args.value("path")
+                                           : QString(R5_BUILD_DIR "/bench/demo-%1").arg(animals);
+    try {
+        const BenchLogon b = createOrReuse(dir, animals, date);
+        r5::edb::registerEmbeddedDriver();
+        r5::data::Connection connection;
+        connection.setDriverId(r5::edb::kEmbeddedDriverId);
+        connection.setDatabase(b.logon.databasePath);
+        connection.setUserName(b.logon.userName);
+        connection.setPassword(b.logon.password);
+        const QString rolePassword = b.rolePassword;
+        connection.setAfterConnect([rolePassword](r5::data::Connection& c) {
+            r5::data::Query role(c);
+            role.setText("SET ROLE KORVA_USER IDENTIFIED BY " + rolePassword);
+            role.execute();
+            r5::data::Query company(c);
+            company.setText("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:EMPRESA); END;");
+            company.setFloat("EMPRESA", kEmpresa);
+            company.execute();
+        });
+        connection.open();
+
+        r5::reports::RastreabilidadeModel model(connection);
+        auto& p = model.parameters();
+        p.idLinhaProducao = kLinha;
+        p.dataAbate = r5::data::DateTime::fromDate(date);
+
+        std::printf("\n%-44s %8s %10s %10s %12s\n", "statement", "rows", "wall ms", "cpu ms",
+                    "peak RSS MB");
+        measure("Q_LinhaProducao", [&] {
+            model.loadProductionLines();
+            return long(model.cds_LinhaProducao().recordCount());
+        });
+        measure("Q_Lote", [&] {
+            model.loadLots(kEmpresa, p.dataAbate);
+            return long(model.cds_Lote().recordCount());
+        });
+        const std::pair<const char*, r5::reports::Situacao> runs[] = {
+            {"Q_Relatorio (Todas, run)", r5::reports::Situacao::Todas},
+            {"Q_Relatorio (Conforme)", r5::reports::Situacao::Conforme},
+            {"Q_Relatorio (Nao Conforme)", r5::reports::Situacao::NaoConforme},
+        };
+        for (const auto& [name, situacao] : runs) {
+            p.situacao = situacao;
+            measure(name, [&] {
+                model.run();
+                return long(model.cds_Relatorio().recordCount());
+            });
+        }
+        p.destinos = {"UE"};
+        measure("Q_Relatorio (Todas, destination UE)", [&] {
+            model.run();
+            return long(model.cds_Relatorio().recordCount());
+        });
+        p.destinos = {};
+        p.situacao = r5::reports::Situacao::Todas;
+        model.run();
+
+        // Every lot footer: keys 5 and 6 rewritten, both legends reopened.
+        long legendRows = 0;
+        auto& rel = model.cds_Relatorio();
+        measure("lot legends, all lots (keys 5/6, 2 queries)", [&] {
+            std::set<int> seen;
+            long lots = 0;
+            for (int row = 0; row < rel.recordCount(); ++row) {
+                rel.setRecNo(row);
+                if (!seen.insert(rel.fieldByName("SEQUENCIA").asInteger()).second) continue;
+                model.loadLotLegends();
+                legendRows +=
+                    model.cdsLegendaHabilitacao().recordCount() + model.cds_Legenda().recordCount();
+                ++lots;
+            }
+            return lots;
+        });
+        std::printf("%-44s %8ld\n", "  (legend rows over all lots)", legendRows);
+        measure("qLegendaHabilitacao (last lot)", [&] {
+            model.cdsLegendaHabilitacao().refresh();
+            return long(model.cdsLegendaHabilitacao().recordCount());
+        });
+        measure("Q_Legenda (last lot)", [&] {
+            model.cds_Legenda().refresh();
+            return long(model.cds_Legenda().recordCount());
+        });
+        p.resumoIdade = false;
+        measure("Q_RESUMO", [&] {
+            model.openSummaries();
+            return long(model.CDS_RESUMO().recordCount());
+        });
+        measure("Q_Resumo_Idade", [&] {
+            auto& q = model.Q_Resumo_Idade();
+            q.setFloat("ID_LINHA_PRODUCAO", p.idLinhaProducao);
+            q.setDateTime("DATA_ABATE", p.dataAbate);
+            q.setFloat("SITUACAO", 2);
+            q.setFloat("ID_LOTE_ABATE", 0);
+            q.setFloat("FILTRAR_DESTINO", 0);
+            model.cds_Resumo_Idade().refresh();
+            return long(model.cds_Resumo_Idade().recordCount());
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "r5-bench-queries: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
