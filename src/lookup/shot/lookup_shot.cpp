@@ -1,0 +1,86 @@
+// r5-lookup-shot: opens the destination lookup over a database and saves a
+// picture of it.  Usage: r5-lookup-shot --settings FILE [--out FILE.png]
+// FILE holds the host's connection settings (SERVER NAME=embedded:<dir>, USER NAME,
+// PASSWORD); the role password comes from KORVA_ROLE_PASSWORD.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+
+#include "connection_settings.h"
+#include "dataaccess/query.h"
+#include "deployment_settings.h"
+#include "embedded_driver.h"
+#include "pesquisa_global7_report.h"
+
+namespace {
+
+// The report window's destination lookup statement.
+const QString kDestinationSql =
+    "SELECT 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo"
+    "  FROM korva_pec.destino_abate d"
+    " WHERE d.tipo_destino = 'P'"
+    "   AND NOT EXISTS (SELECT 1 FROM korva.clausula_in c"
+    "                    WHERE c.chave = 3 AND c.caracter = d.sigla)"
+    " ORDER BY NVL(prioridade, 999)";
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "r5-lookup-shot: %s\n", qPrintable(message));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({"settings", "Connection settings file (name=value lines).", "file"});
+    parser.addOption({"out", "PNG file to write.", "file", "lookup-shot.png"});
+    parser.addHelpOption();
+    parser.process(app);
+    if (!parser.isSet("settings")) return fail("--settings FILE is required");
+
+    QFile file(parser.value("settings"));
+    if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + file.fileName());
+    const auto settings = r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll()));
+    const auto target = r5::session::resolveServerName(settings.serverName);
+
+    r5::edb::registerEmbeddedDriver();
+    r5::data::Connection connection;
+    connection.setDriverId(target.driverId);
+    connection.setDatabase(target.database);
+    connection.setUserName(settings.userName);
+    connection.setPassword(settings.password);
+    connection.setAfterConnect([](r5::data::Connection& c) {
+        r5::data::Query role(c);
+        role.setText("SET ROLE KORVA_USER IDENTIFIED BY " + r5::session::rolePassword());
+        role.execute();
+    });
+
+    try {
+        connection.open();
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+
+    r5::lookup::TF_PesquisaGlobal7Report dialog(connection);
+    dialog.parametrosPesquisa.Sql = kDestinationSql;
+    dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
+    const QString out = parser.value("out");
+    int status = 0;
+    bool taken = false;
+    QTimer::singleShot(300, &dialog, [&] {
+        // One checked row shows the check column at work.
+        if (dialog.model().rowCount() > 1)
+            dialog.model().setData(dialog.model().index(1, 0), Qt::Checked, Qt::CheckStateRole);
+        taken = true;
+        if (!dialog.grab().save(out, "PNG")) status = fail("cannot write " + out);
+        dialog.reject();
+    });
+    QTimer::singleShot(10000, &dialog, [&] { dialog.reject(); });  // never hang
+    dialog.Open();
+    if (!taken) return fail("the lookup did not open (the database rejected its statement?)");
+    if (status == 0) std::printf("%s\n", qPrintable(out));
+    return status;
+}
