@@ -290,3 +290,30 @@ TEST_F(MultiSelectLookup, OpenFailsSilentlyForStatementsTheGridCannotShow) {
         EXPECT_EQ(dialog->parametrosPesquisa, TParametrosPesquisa{});
     }
 }
+
+TEST_F(MultiSelectLookup, EnterSearchesInTheSearchBoxAndAcceptsElsewhere) {
+    bool active = false;
+    auto found = openDestinations([&](TF_PesquisaGlobal7Report* d) {
+        d->activateWindow();
+        active = QTest::qWaitForWindowActive(d);
+        auto* box = child<QLineEdit>(d, "Word_Search");
+        box->setText("chin");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_TRUE(active);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, QStringList{"CN"});
+
+    auto accepted = openDestinations([&](TF_PesquisaGlobal7Report* d) {
+        child<QLineEdit>(d, "Word_Search")->clear();
+        f3(d);
+        auto* grid = child<QTableView>(d, "cxGrid1");
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        grid->setFocus();
+        check(d, 4);
+        QTest::keyClick(grid, Qt::Key_Enter);
+    });
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_EQ(*accepted, QStringList{"US"});
+}
