@@ -8,6 +8,9 @@
 
 #include "korva7.h"
 #include "library_runtime.h"
+#ifdef R5_HAVE_FORMS
+#include "print_form.h"
+#endif
 
 namespace r5::library {
 
@@ -21,8 +24,12 @@ constexpr double kMsecsPerDay = 86400000.0;
 constexpr long long kToleranceMsecs = 3LL * 60 * 60 * 1000;
 
 QWidget* createReportWindow() {
-    // The report window replaces this stand-in when it exists.
+    // The report window replaces this base window when it exists.
+#ifdef R5_HAVE_FORMS
+    auto* window = new r5::forms::TCF_Print_Form7;
+#else
     auto* window = new QDialog;
+#endif
     window->setObjectName("F_RRastreabilidadeAbateAnaliticoV6");
     window->setWindowTitle("R5 - Rastreabilidade Abate Analítico");
     return window;
