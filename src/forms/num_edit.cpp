@@ -45,14 +45,14 @@ NumEditRules TNumEdit::rules() const { return NumEditRules(locale(), decimals_, 
 void TNumEdit::setAlignment(Qt::Alignment alignment) {
     if (alignment == QLineEdit::alignment()) return;
     QLineEdit::setAlignment(alignment);
-    if (hasFocus()) selectAll();
+    if (holdsFocus()) selectAll();
 }
 
 void TNumEdit::setDecimals(int decimals) {
     const double v = value();
     decimals_ = decimals;
     setText(rules().fixedText(v));
-    if (hasFocus()) selectAll();
+    if (holdsFocus()) selectAll();
     update();
 }
 
@@ -62,11 +62,13 @@ void TNumEdit::setShowSeparator(bool show) {
     update();
 }
 
+bool TNumEdit::holdsFocus() const { return hasFocus() || entered_; }
+
 double TNumEdit::value() const { return rules().textToValue(text()); }
 
 void TNumEdit::setValue(double value) {
     setText(rules().fixedText(value));
-    if (hasFocus()) selectAll();
+    if (holdsFocus()) selectAll();
     update();
 }
 
@@ -156,6 +158,12 @@ bool TNumEdit::fits(const QString& text) const {
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* e) {
+    // Coming back with its window (after a message box, say) is not entering the box.
+    if (entered_ && e->reason() == Qt::ActiveWindowFocusReason) {
+        QLineEdit::focusInEvent(e);
+        return;
+    }
+    entered_ = true;
     setText(rules().fixedText(value()));
     QPointer<TNumEdit> alive(this);
     QLineEdit::focusInEvent(e);
@@ -188,9 +196,15 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
         setFocus(Qt::OtherFocusReason);
         return;
     }
+    entered_ = false;
     update();
     QLineEdit::focusOutEvent(e);
     emit exited();
+}
+
+void TNumEdit::hideEvent(QHideEvent* e) {
+    entered_ = false;
+    QLineEdit::hideEvent(e);
 }
 
 void TNumEdit::paintEvent(QPaintEvent* e) {

@@ -53,10 +53,13 @@ class TNumEdit : public QLineEdit {
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
   private:
     void typeChar(QKeyEvent* e, QChar c);
     void refuse();
+    // Focused, or the focus control of an inactive window.
+    bool holdsFocus() const;
     EditState editState() const;
     void applyState(const EditState& s);
     QRect textRect() const;
@@ -65,6 +68,7 @@ class TNumEdit : public QLineEdit {
     int decimals_ = 2;
     bool showSeparator_ = true;
     bool selectOnClick_ = false;
+    bool entered_ = false;  // holds the focus within its window
     double minValue_ = 0;
     double maxValue_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "error_report.h"
+#include "preview_window.h"
 #include "speed_button.h"
 
 namespace r5::forms {
@@ -144,6 +145,18 @@ void TCF_Print_Form7::B_ConfiguraClick(QObject*) {
     QPrintDialog PrintDialog1(&printer, this);
     PrintDialog1.setOption(QAbstractPrintDialog::PrintPageRange, true);
     PrintDialog1.exec();
+}
+
+void TCF_Print_Form7::Preview(QObject*, PreviewSource& report) {
+    CF_Preview7 = new TCF_Preview7();
+    QPointer<TCF_Preview7> preview = CF_Preview7;
+    struct Release {
+        QPointer<TCF_Preview7>& window;
+        ~Release() {
+            if (window) window->deleteLater();
+        }
+    } release{preview};
+    preview->Execute(report);
 }
 
 }  // namespace r5::forms

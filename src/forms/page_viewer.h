@@ -1,0 +1,68 @@
+#pragma once
+// The report viewer: shows one page of a produced document at any zoom, with
+// a dead margin around the page and scroll bars. Only the shown page is
+// painted; its picture at the current scale is cached.
+#include <QAbstractScrollArea>
+#include <QPixmap>
+#include <memory>
+
+#include "page_model.h"
+#include "page_view_geometry.h"
+
+namespace r5::forms {
+
+class PageViewer : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    static constexpr int kDeadSpace = 30;
+
+    explicit PageViewer(QWidget* parent = nullptr);
+
+    // Shows page 1 of `document`.
+    void setDocument(r5::engine::Document document);
+    const r5::engine::Document& document() const { return *document_; }
+    int pageCount() const { return document_->pageCount(); }
+
+    // 1-based; 0 while there are no pages.
+    int absolutePageNo() const { return pageCount() ? page_ + 1 : 0; }
+    // Out-of-range numbers show the nearest page.
+    void gotoPage(int absolutePageNo);
+    void firstPage() { gotoPage(1); }
+    void priorPage() { gotoPage(absolutePageNo() - 1); }
+    void nextPage() { gotoPage(absolutePageNo() + 1); }
+    void lastPage() { gotoPage(pageCount()); }
+
+    ZoomChoice zoom() const { return zoom_; }
+    void setZoomSetting(ZoomSetting setting);
+    void setZoomPercentage(int percentage);
+    double pixelsPerMm() const { return geometry_.pxPerMm; }
+
+    QString status() const { return status_; }
+    // The page's rectangle in viewport coordinates.
+    QRect pageRect() const;
+
+  signals:
+    void pageChanged();
+    void statusChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    void relayout();
+    void setStatus(const QString& status);
+    const QPixmap& pagePicture();
+
+    std::shared_ptr<const r5::engine::Document> document_;
+    int page_ = 0;
+    ZoomChoice zoom_;
+    PageViewGeometry geometry_;
+    QString status_;
+    QPixmap cache_;
+    int cachedPage_ = -1;
+    double cachedScale_ = 0;
+};
+
+}  // namespace r5::forms

@@ -1,0 +1,274 @@
+// The preview window over a report produced from a tiny layout: paging,
+// zooming, the page box's keys, the menu's shortcuts, failures.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <map>
+#include <stdexcept>
+
+#include "dataset.h"
+#include "num_edit.h"
+#include "page_view_geometry.h"
+#include "page_viewer.h"
+#include "preview_source.h"
+#include "preview_window.h"
+#include "qt_printers.h"
+#include "report.h"
+#include "speed_button.h"
+
+using namespace r5::forms;
+
+namespace {
+
+// One row per 20 mm band: 9 rows fit a landscape page, 60 rows make 7 pages.
+const char* kTinyLayout = R"({
+  "name": "Tiny", "dataset": "main",
+  "font": { "family": "Arial", "size": 10 },
+  "page": { "size": "A4", "orientation": "landscape",
+            "margins": { "left": 10, "top": 10, "right": 10, "bottom": 10 } },
+  "detail": { "name": "detail", "height": 20, "elements": [
+      { "type": "field", "field": "N", "x": 0, "y": 2, "w": 40 },
+      { "type": "line", "x1": 0, "y1": 19, "x2": 277, "y2": 19 } ] }
+})";
+constexpr int kRows = 60;
+constexpr int kPages = 7;
+
+class TinyReport : public PreviewSource {
+  public:
+    TinyReport() : report_(r5::engine::Report::fromJson(kTinyLayout)) {
+        r5::data::RowSet rows;
+        rows.fields = {r5::data::FieldDef{
+            "N", r5::data::FieldType::Int32, {}, r5::data::kDefaultFieldFlags, false}};
+        for (int i = 1; i <= kRows; ++i) rows.rows.push_back({r5::data::Value(std::int32_t(i))});
+        data_.load(std::move(rows));
+        report_.bindDataset("main", data_);
+    }
+    r5::engine::Document produce() override {
+        ++produced;
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            throw std::runtime_error("Falha ao gerar o relatório");
+        }
+        data_.first();
+        return report_.produce();
+    }
+    void print(const r5::engine::Document& pages, QWidget*) override {
+        printedPages << pages.pageCount();
+    }
+
+    int produced = 0;
+    int failuresLeft = 0;
+    QList<int> printedPages;
+
+  private:
+    r5::data::Dataset data_;
+    r5::engine::Report report_;
+};
+
+// Runs `body` while the preview is shown modally; a deadline closes it.
+// Returns false when the deadline had to close the window.
+bool runPreview(TinyReport& report, const std::function<void(TCF_Preview7&)>& body,
+                bool waitForPages = true) {
+    TCF_Preview7 w;
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &w, [&] {
+        timedOut = true;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &w)
+            modal->close();
+        w.close();
+    });
+    deadline.start(20000);
+    QTimer::singleShot(0, &w, [&] {
+        w.activateWindow();
+        (void)QTest::qWaitForWindowActive(&w);  // a failing production's error box may be up
+        if (waitForPages) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.executed(); }, 5000));
+        }
+        body(w);
+        w.close();
+    });
+    w.Execute(report);
+    return !timedOut;
+}
+
+void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
+}
+
+}  // namespace
+
+TEST(PageViewGeometry, ScaleForEachZoomChoice) {
+    const QSizeF a4(297, 210);
+    const QSize view(1000, 700);
+    const double real = 96 / 25.4;
+    struct Case {
+        ZoomChoice zoom;
+        double pxPerMm;
+    };
+    for (const Case& c : std::vector<Case>{{{ZoomSetting::PageWidth, 0}, 940.0 / 297},
+                                           {{ZoomSetting::WholePage, 0}, 640.0 / 210},
+                                           {{ZoomSetting::Percentage, 100}, real},
+                                           {{ZoomSetting::Percentage, 150}, 1.5 * real}}) {
+        const PageViewGeometry g = pageViewGeometry(a4, view, c.zoom, real, 30);
+        EXPECT_NEAR(g.pxPerMm, c.pxPerMm, 1e-9);
+        EXPECT_EQ(g.contentSize, g.pageSize + QSize(60, 60));
+    }
+}
+
+TEST(Preview, OpeningProducesThePagesOnceAndShowsPageOne) {
+    TinyReport report;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        EXPECT_EQ(w.ppViewer1->pageCount(), kPages);
+        EXPECT_EQ(w.ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(w.NumEdit1->text(), "1");
+        EXPECT_TRUE(w.NumEdit1->hasFocus());
+        EXPECT_EQ(w.L_Status->text(), w.ppViewer1->status());
+        EXPECT_NE(w.L_Status->text(), "...");
+        key(Qt::Key_Z, Qt::ControlModifier);
+        key(Qt::Key_G, Qt::ControlModifier);
+        EXPECT_TRUE(w.NumEdit1->hasFocus());
+    }));
+    EXPECT_EQ(report.produced, 1);
+}
+
+TEST(Preview, TypedPageIsShownOnEnterAndOnLeavingTheBox) {
+    TinyReport report;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        QTest::keyClicks(w.NumEdit1, "5");
+        key(Qt::Key_Return);
+        EXPECT_EQ(w.ppViewer1->absolutePageNo(), 5);
+        EXPECT_EQ(w.NumEdit1->text(), "5");
+
+        w.NumEdit1->selectAll();
+        QTest::keyClicks(w.NumEdit1, "3");
+        QTest::mouseClick(w.AdrockComboBox1, Qt::LeftButton);
+        EXPECT_EQ(w.ppViewer1->absolutePageNo(), 3);
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }));
+}
+
+TEST(Preview, PageButtonsMoveAndUpdateTheBox) {
+    TinyReport report;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        const std::vector<std::pair<TSpeedButton*, const char*>> steps = {
+            {w.SpeedButton6, "7"}, {w.SpeedButton4, "6"}, {w.SpeedButton3, "1"},
+            {w.SpeedButton5, "2"}, {w.SpeedButton4, "1"}, {w.SpeedButton4, "1"}};
+        for (const auto& [button, expected] : steps) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(w.NumEdit1->text(), expected) << button->objectName().toStdString();
+            EXPECT_EQ(w.ppViewer1->absolutePageNo(), QString(expected).toInt());
+        }
+    }));
+}
+
+TEST(Preview, PageBoxKeysScrollAndPage) {
+    TinyReport report;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        w.AdrockComboBox1->setCurrentText("150%");
+        emit w.AdrockComboBox1->activated(w.AdrockComboBox1->currentIndex());
+        QScrollBar* v = w.ppViewer1->verticalScrollBar();
+        ASSERT_GT(v->maximum(), 20 * v->singleStep()) << "the page must need scrolling";
+        struct Step {
+            int key;
+            Qt::KeyboardModifiers mods;
+            int page;
+            int position;  // -1: the bottom
+        };
+        const int line = v->singleStep();
+        const std::vector<Step> steps = {
+            {Qt::Key_Down, {}, 1, line},
+            {Qt::Key_Up, {}, 1, 0},
+            {Qt::Key_End, {}, 1, -1},
+            {Qt::Key_PageDown, {}, 2, 0},  // at the bottom: top of the next page
+            {Qt::Key_PageUp, {}, 1, -1},   // at the top: bottom of the previous page
+            {Qt::Key_Home, {}, 1, 0},
+            {Qt::Key_PageDown, {}, 1, 10 * line},
+            {Qt::Key_End, Qt::ControlModifier, kPages, -2},
+            {Qt::Key_Home, Qt::ControlModifier, 1, -2},
+            {Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, 1, -1},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString());
+            key(s.key, s.mods);
+            EXPECT_EQ(w.ppViewer1->absolutePageNo(), s.page);
+            EXPECT_EQ(w.NumEdit1->text(), QString::number(s.page));
+            if (s.position != -2) {
+                EXPECT_EQ(v->value(), s.position == -1 ? v->maximum() : s.position);
+            }
+        }
+    }));
+}
+
+TEST(Preview, ZoomListAppliesTheChoiceAndGivesTheFocusBack) {
+    TinyReport report;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        const double pageWidth = w.ppViewer1->pixelsPerMm();
+        std::map<QString, double> scales;
+        for (int i = 1; i < w.AdrockComboBox1->count(); ++i) {
+            key(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(w.AdrockComboBox1->hasFocus());
+            key(Qt::Key_Down);
+            EXPECT_TRUE(w.NumEdit1->hasFocus()) << i;
+            scales[w.AdrockComboBox1->currentText()] = w.ppViewer1->pixelsPerMm();
+        }
+        EXPECT_LE(scales["Página Inteira"], pageWidth);
+        EXPECT_DOUBLE_EQ(scales["Tamanho Normal"], scales["100%"]);
+        EXPECT_DOUBLE_EQ(scales["50%"] * 3, scales["150%"]);
+        EXPECT_DOUBLE_EQ(scales["10%"] * 10, scales["100%"]);
+        // Page Down works at once after picking a zoom.
+        key(Qt::Key_End);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(w.ppViewer1->absolutePageNo(), 2);
+    }));
+}
+
+TEST(Preview, MenuShortcutsPrintAndCloseFromAnywhere) {
+    TinyReport report;
+    bool closedByEscape = false;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        key(Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(report.printedPages, QList<int>{kPages});
+        key(Qt::Key_Z, Qt::ControlModifier);
+        key(Qt::Key_Escape);
+        closedByEscape = QTest::qWaitFor([&] { return !w.isVisible(); }, 2000);
+    }));
+    EXPECT_TRUE(closedByEscape);
+}
+
+TEST(Preview, FailedProductionIsRetriedOnTheNextFocusGain) {
+    TinyReport report;
+    report.failuresLeft = 1;
+    QString shownError;
+    QTimer errorBoxCloser;  // the error box runs its own loop: watch for it from a timer
+    QObject::connect(&errorBoxCloser, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownError = box->text();
+            box->close();
+        }
+    });
+    errorBoxCloser.start(10);
+    EXPECT_TRUE(runPreview(
+        report,
+        [&](TCF_Preview7& w) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !shownError.isEmpty(); }, 5000));
+            w.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+            EXPECT_TRUE(w.NumEdit1->hasFocus());
+            EXPECT_FALSE(w.executed());
+            EXPECT_EQ(report.produced, 1);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            key(Qt::Key_G, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.executed(); }, 5000));
+            EXPECT_EQ(report.produced, 2);
+            EXPECT_EQ(w.NumEdit1->text(), "1");
+        },
+        false));
+    EXPECT_EQ(shownError, "Falha ao gerar o relatório");
+}
