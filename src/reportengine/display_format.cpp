@@ -130,6 +130,8 @@ QString DisplayFormat::format(const Value& value) const {
         case ValueKind::Int64:
             if (pattern_.isEmpty() && value.kind() != ValueKind::Float)
                 return QString::number(value.toInt64());
+            // A date pattern reads a number as a day count (a bound date comes back as one).
+            if (isDate_) return formatDateTime(r5::data::DateTime{value.toDouble()});
             return formatNumber(value.toDouble());
         case ValueKind::DateTime:
             return formatDateTime(value.toDateTime());

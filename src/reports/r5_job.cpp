@@ -1,0 +1,109 @@
+#include "r5_job.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+#include <stdexcept>
+
+#include "devices.h"
+#include "fonts.h"
+#include "r5_report.h"
+
+namespace r5::reports {
+
+namespace {
+
+[[noreturn]] void refuse(const QString& line, const char* why) {
+    throw std::invalid_argument(QStringLiteral("Invalid report option \"%1\": %2")
+                                    .arg(line, QString::fromLatin1(why))
+                                    .toStdString());
+}
+
+double wholeNumber(const QString& line, const QString& value) {
+    bool ok = false;
+    const double v = value.trimmed().toDouble(&ok);
+    if (!ok || v < 0 || v != std::floor(v)) refuse(line, "not a whole number");
+    return v;
+}
+
+double msSince(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+}  // namespace
+
+R5JobOptions parseR5JobOptions(const QString& text) {
+    R5JobOptions options;
+    bool haveLine = false;
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        if (raw.trimmed().isEmpty()) continue;
+        const qsizetype eq = raw.indexOf('=');
+        if (eq < 0) refuse(raw, "expected name=value");
+        const QString name = raw.left(eq).trimmed().toUpper();
+        const QString value = raw.mid(eq + 1).trimmed();
+        if (name == u"DATE") {
+            options.dataAbate = QDate::fromString(value, Qt::ISODate);
+            if (!options.dataAbate.isValid()) refuse(raw, "expected a date YYYY-MM-DD");
+        } else if (name == u"LINE") {
+            options.idLinhaProducao = wholeNumber(raw, value);
+            haveLine = true;
+        } else if (name == u"LOT") {
+            options.idLoteAbate = wholeNumber(raw, value);
+        } else if (name == u"DESTINATIONS") {
+            options.destinos.clear();
+            for (const QString& code : value.split(',', Qt::SkipEmptyParts))
+                if (!code.trimmed().isEmpty()) options.destinos << code.trimmed();
+        } else if (name == u"SITUATION") {
+            const double s = wholeNumber(raw, value);
+            if (s > 2) refuse(raw, "expected 0, 1 or 2");
+            options.situacao = static_cast<Situacao>(static_cast<int>(s));
+        } else if (name == u"AGE SUMMARY") {
+            if (value != u"0" && value != u"1") refuse(raw, "expected 0 or 1");
+            options.resumoIdade = value == u"1";
+        } else {
+            refuse(raw, "unknown name");
+        }
+    }
+    if (!options.dataAbate.isValid()) refuse(QStringLiteral("DATE"), "required");
+    if (!haveLine) refuse(QStringLiteral("LINE"), "required");
+    return options;
+}
+
+R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& options,
+                         const QString& pdfPath, const PageProgress& progress) {
+    r5::engine::ensureReportFonts();
+    R5JobResult result;
+    RastreabilidadeModel model(connection);
+    RunParameters& p = model.parameters();
+    p.idLinhaProducao = options.idLinhaProducao;
+    p.dataAbate = r5::data::DateTime::fromDate(options.dataAbate);
+    p.idLoteAbate = options.idLoteAbate;
+    p.destinos = options.destinos;
+    p.situacao = options.situacao;
+    p.resumoIdade = options.resumoIdade;
+
+    QElapsedTimer timer;
+    timer.start();
+    model.run();
+    result.queryMs = msSince(timer);
+
+    R5Report report(model, connection);
+    r5::engine::ProduceOptions produce;
+    produce.printedAt = options.printedAt;
+    produce.progress = progress;
+    timer.restart();
+    const r5::engine::Document doc = report.produce(produce);
+    const double producing = msSince(timer);
+    const R5Report::HandlerTimes& t = report.handlerTimes();
+    result.lotLegendsMs = t.lotLegends / 1e6;
+    result.summariesMs = t.summaries / 1e6;
+    result.productionMs = producing - result.lotLegendsMs - result.summariesMs;
+    result.pages = doc.pageCount();
+
+    timer.restart();
+    r5::engine::writePdf(doc, pdfPath);
+    result.pdfMs = msSince(timer);
+    result.pdfBytes = QFileInfo(pdfPath).size();
+    return result;
+}
+
+}  // namespace r5::reports
