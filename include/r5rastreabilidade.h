@@ -56,6 +56,23 @@ const char* R5_LastError(void);
  * Returns 0, or -1 on failure (see R5_LastError). */
 int R5_CheckConnection(char* buffer, int size);
 
+/* Called after each page that R5_ExportPdf has produced, with the pages so far. */
+typedef void (*R5_PageProgress)(int pages, void* context);
+
+/* Produces the report to the PDF file `pdfPath` (UTF-8) without showing any window, on
+ * the session opened by DBSyncXE. `options` holds name=value lines (UTF-8; names ignore
+ * letter case):
+ *   DATE=YYYY-MM-DD          slaughter date (required)
+ *   LINE=<id>                production line (required)
+ *   LOT=<id>                 one slaughter lot; 0 or absent: all lots
+ *   DESTINATIONS=<code>,...  only these destinations; absent: all
+ *   SITUATION=0|1|2          "Conforme", "Não Conforme", all (default 2)
+ *   AGE SUMMARY=0|1          print the summary by age bracket (default 1)
+ * `progress` may be NULL. Returns the number of pages written, or -1 on failure (see
+ * R5_LastError). */
+int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProgress progress,
+                 void* context);
+
 #ifdef __cplusplus
 }
 #endif

@@ -27,6 +27,15 @@ double parseCompany(const std::string& text) {
     return value;
 }
 
+// An option of the --pdf report, passed on as a name=value line.
+std::function<void(HostOptions&, const std::string&)> reportOption(const char* name) {
+    return [name](HostOptions& o, const std::string& v) {
+        if (v.find_first_of("\r\n") != std::string::npos)
+            throw std::invalid_argument(std::string("invalid value for ") + name);
+        o.reportOptions += std::string(name) + "=" + v + "\n";
+    };
+}
+
 const std::vector<OptionSpec>& optionTable() {
     static const std::vector<OptionSpec> table = {
         {"--library", "PATH",
@@ -41,6 +50,18 @@ const std::vector<OptionSpec>& optionTable() {
         {"--check", nullptr,
          "connect, print the server's date and time and the session's company, exit",
          [](HostOptions& o, const std::string&) { o.check = true; }},
+        {"--pdf", "OUT.pdf",
+         "write the report to a PDF file without a window (needs --date, --line)",
+         [](HostOptions& o, const std::string& v) { o.pdf = v; }},
+        {"--date", "YYYY-MM-DD", "slaughter date of the report (--pdf)", reportOption("DATE")},
+        {"--line", "ID", "production line of the report (--pdf)", reportOption("LINE")},
+        {"--lot", "ID", "one slaughter lot (--pdf; default all)", reportOption("LOT")},
+        {"--destinations", "CODE,CODE", "only these destinations (--pdf; default all)",
+         reportOption("DESTINATIONS")},
+        {"--situation", "0|1|2", "Conforme, Nao Conforme, all (--pdf; default 2)",
+         reportOption("SITUATION")},
+        {"--no-age-summary", nullptr, "leave out the summary by age bracket (--pdf)",
+         [](HostOptions& o, const std::string&) { o.reportOptions += "AGE SUMMARY=0\n"; }},
         {"--help", nullptr, "this text", [](HostOptions& o, const std::string&) { o.help = true; }},
     };
     return table;

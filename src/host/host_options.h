@@ -13,6 +13,10 @@ struct HostOptions {
     bool modeless = false;
     bool check = false;
     bool help = false;
+    // --pdf: the report to this file, without a window; `reportOptions` holds the
+    // name=value lines that R5_ExportPdf reads.
+    std::string pdf;
+    std::string reportOptions;
 };
 
 // Parses the arguments after the program name; fails with std::invalid_argument.

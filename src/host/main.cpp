@@ -33,6 +33,7 @@ class Library {
         failed = symbol<decltype(&R5_Failed)>("R5_Failed");
         lastError = symbol<decltype(&R5_LastError)>("R5_LastError");
         checkConnection = symbol<decltype(&R5_CheckConnection)>("R5_CheckConnection");
+        exportPdf = symbol<decltype(&R5_ExportPdf)>("R5_ExportPdf");
     }
     ~Library() { dlclose(handle_); }
     Library(const Library&) = delete;
@@ -50,6 +51,7 @@ class Library {
     decltype(&R5_Failed) failed;
     decltype(&R5_LastError) lastError;
     decltype(&R5_CheckConnection) checkConnection;
+    decltype(&R5_ExportPdf) exportPdf;
 
   private:
     template <class F>
@@ -74,6 +76,18 @@ std::string readSettings(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The report to a PDF file, with the pages produced so far shown on long work.
+void exportPdf(Library& lib, const HostOptions& options) {
+    const auto progress = [](int pages, void*) {
+        if (pages % 100 == 0) std::cerr << "r5-host: " << pages << " pages" << std::endl;
+    };
+    const int pages =
+        lib.exportPdf(options.reportOptions.c_str(), options.pdf.c_str(), progress, nullptr);
+    if (pages < 0) lib.check("R5_ExportPdf");
+    std::cout << pages << (pages == 1 ? " page" : " pages") << " written to "
+              << std::filesystem::absolute(options.pdf).string() << std::endl;
+}
+
 // Calls LibExit when the session with the library ends, also after a failure.
 void runSession(Library& lib, const HostOptions& options, const std::string& settings) {
     lib.sync(nullptr, nullptr, settings.c_str());
@@ -88,13 +102,14 @@ void runSession(Library& lib, const HostOptions& options, const std::string& set
         std::cout << buffer << std::endl;
         return;
     }
+    if (!options.pdf.empty()) return exportPdf(lib, options);
     lib.report(nullptr, options.modeless ? 0 : 1);
     lib.check("Ex_F_RRastreabilidadeAbateAnaliticoV6");
 }
 
 int run(const HostOptions& options) {
-    // The connection check shows no window and must work without a display.
-    if (options.check) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The connection check and the PDF show no window and must work without a display.
+    if (options.check || !options.pdf.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string settings = readSettings(options.settings);
     Library lib(options.library.empty() ? defaultLibraryPath() : options.library);
     lib.check("loading");

@@ -85,6 +85,7 @@ R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& o
     timer.start();
     model.run();
     result.queryMs = msSince(timer);
+    result.rows = model.cds_Relatorio().recordCount();
 
     R5Report report(model, connection);
     r5::engine::ProduceOptions produce;

@@ -29,6 +29,7 @@ R5JobOptions parseR5JobOptions(const QString& text);
 
 // What one job did, with the time of each step in milliseconds.
 struct R5JobResult {
+    int rows = 0;  // rows of the main dataset
     int pages = 0;
     qint64 pdfBytes = 0;
     double queryMs = 0;       // key 3, the main query, the emission-date option

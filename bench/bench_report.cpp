@@ -1,0 +1,89 @@
+// r5-bench-report: the report "R5" of one slaughter day and line, produced to a PDF as the
+// headless job does, with the wall time of each step, pages, PDF size and peak memory.
+//   r5-bench-report --settings FILE --date YYYY-MM-DD --line ID [--pdf OUT.pdf] [--runs N]
+// FILE is the connection settings text (korva-db writes one beside each database); the
+// role password comes from the deployment settings (KORVA_ROLE_PASSWORD).
+#include <sys/resource.h>
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+
+#include "connection_settings.h"
+#include "embedded_driver.h"
+#include "global_library.h"
+#include "r5_job.h"
+
+namespace {
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void connect(r5::data::Connection& connection, const QString& settingsFile) {
+    QFile file(settingsFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + settingsFile.toStdString());
+    const auto settings = r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll()));
+    const auto target = r5::session::resolveServerName(settings.serverName);
+    connection.setDriverId(target.driverId);
+    connection.setDatabase(target.database);
+    connection.setUserName(settings.userName);
+    connection.setPassword(settings.password);
+    if (settings.defaultCompany) connection.setParam("DEFAULT COMPANY", *settings.defaultCompany);
+    connection.open();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser args;
+    args.addOptions({{"settings", "connection settings file", "FILE"},
+                     {"date", "slaughter date", "YYYY-MM-DD"},
+                     {"line", "production line", "ID"},
+                     {"pdf", "output file", "OUT.pdf", QDir::temp().filePath("r5-bench.pdf")},
+                     {"runs", "how many times to run the job", "N", "1"}});
+    args.addHelpOption();
+    args.process(app);
+    r5::reports::R5JobOptions options;
+    options.dataAbate = QDate::fromString(args.value("date"), Qt::ISODate);
+    options.idLinhaProducao = args.value("line").toDouble();
+    if (!args.isSet("settings") || !options.dataAbate.isValid() || options.idLinhaProducao <= 0) {
+        std::fprintf(stderr, "r5-bench-report: --settings, --date and --line are required\n");
+        return 2;
+    }
+    try {
+        r5::edb::registerEmbeddedDriver();
+        r5::session::TGlobal_Library module;  // the session set-up of each new session
+        connect(module.DBXConnection, args.value("settings"));
+        std::printf("%4s %8s %9s %9s %9s %9s %9s %9s %6s %10s %8s\n", "run", "rows", "query",
+                    "legends", "summary", "pages", "pdf", "total", "pages", "PDF KB",
+                    "peak MB");
+        for (int run = 1; run <= std::max(1, args.value("runs").toInt()); ++run) {
+            QElapsedTimer total;
+            total.start();
+            const auto r = r5::reports::produceR5Pdf(module.DBXConnection, options,
+                                                     args.value("pdf"), [](int pages) {
+                                                         if (pages % 500 == 0)
+                                                             std::fprintf(stderr, "%d pages\n",
+                                                                          pages);
+                                                     });
+            std::printf("%4d %8d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %6d %10.0f %8.1f\n", run,
+                        r.rows, r.queryMs, r.lotLegendsMs, r.summariesMs, r.productionMs, r.pdfMs,
+                        total.nsecsElapsed() / 1e6, r.pages, r.pdfBytes / 1024.0, peakRssMb());
+            std::fflush(stdout);
+        }
+        std::printf("times in ms; PDF in %s\n", qPrintable(args.value("pdf")));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "r5-bench-report: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
