@@ -26,3 +26,11 @@ SETTINGS=$DEMO/db/settings.txt
 if [ -x "$BIN/r5-host" ]; then
     "$BIN/r5-host" --settings "$SETTINGS" --check
 fi
+
+# The report of the demo's last day on the default company's first line, to a PDF.
+if [ -x "$BIN/r5-host" ]; then
+    DEMO_LINE=${DEMO_LINE:-101}
+    "$BIN/r5-host" --settings "$SETTINGS" --pdf "$DEMO/R5-demo.pdf" \
+        --date "$DEMO_DATE" --line "$DEMO_LINE"
+    echo "Demo report: $DEMO/R5-demo.pdf (line $DEMO_LINE, $DEMO_DATE)"
+fi
