@@ -1,0 +1,98 @@
+// r5-host --pdf: the report written to a PDF through the real library, without a display.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "demo_generator.h"
+#include "edb_fixture.h"
+#include "qt_printers.h"
+
+namespace {
+
+const QDate kDay{2024, 6, 3};
+
+QString tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class HostPdf : public ::testing::Test {
+  protected:
+    HostPdf() {
+        auto admin = db.admin();
+        r5::edb::DemoOptions demo;
+        demo.animalsPerDay = 60;
+        demo.days = 1;
+        demo.lastDay = kDay;
+        demo.oneLine = true;
+        r5::edb::generateDemoData(admin, db.logon.userName, demo);
+        QFile f(settingsPath);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QString("SERVER NAME=embedded:%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=1\n")
+                    .arg(db.logon.databasePath, db.logon.userName, db.logon.password)
+                    .toUtf8());
+    }
+
+    // Runs r5-host without a display; exit code, standard output and error.
+    std::tuple<int, QString, QString> host(const QStringList& args) {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        env.insert("KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword);
+        p.setProcessEnvironment(env);
+        p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", settingsPath} + args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    r5::edb::test::TestDatabase db;
+    QString settingsPath = db.dir.filePath("settings.txt");
+    QString pdf = db.dir.filePath("out/R5 relatório.pdf");
+};
+
+TEST_F(HostPdf, WritesTheReportAndSaysWhere) {
+    QDir().mkpath(db.dir.filePath("out"));
+    const auto [code, out, err] =
+        host({"--pdf", pdf, "--date", "2024-06-03", "--line", "101", "--no-age-summary"});
+    ASSERT_EQ(code, 0) << err.toStdString();
+    const auto m = QRegularExpression("^(\\d+) pages? written to (.+)\\n$").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(2), pdf);
+    const QString info = tool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+" + m.captured(1) + "\\n")))
+        << info.toStdString();
+    const QString text = tool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("Relatório de Rastreabilidade Abate - Analítico"));
+    EXPECT_TRUE(text.contains("Data do Abate: 03/06/2024"));
+    EXPECT_TRUE(text.contains("Resumo Geral"));
+    EXPECT_FALSE(text.contains("Resumo por Faixa Idade"));
+}
+
+TEST_F(HostPdf, RefusesBadOptionsAndUnwritableFiles) {
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--pdf", pdf, "--date", "03/06/2024", "--line", "101"}, "DATE=03/06/2024"},
+        {{"--pdf", pdf, "--line", "101"}, "DATE"},
+        {{"--pdf", pdf, "--date", "2024-06-03", "--line", "101", "--situation", "3"},
+         "SITUATION=3"},
+        {{"--pdf", db.dir.filePath("no/such/dir/x.pdf"), "--date", "2024-06-03", "--line", "101"},
+         "x.pdf"},
+    };
+    for (const auto& c : cases) {
+        const auto [code, out, err] = host(c.args);
+        EXPECT_EQ(code, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(err.contains("R5_ExportPdf: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        EXPECT_FALSE(err.contains(db.logon.password));
+    }
+}
+
+}  // namespace
