@@ -64,17 +64,14 @@ int main(int argc, char** argv) {
         r5::session::TGlobal_Library module;  // the session set-up of each new session
         connect(module.DBXConnection, args.value("settings"));
         std::printf("%4s %8s %9s %9s %9s %9s %9s %9s %6s %10s %8s\n", "run", "rows", "query",
-                    "legends", "summary", "pages", "pdf", "total", "pages", "PDF KB",
-                    "peak MB");
+                    "legends", "summary", "pages", "pdf", "total", "pages", "PDF KB", "peak MB");
         for (int run = 1; run <= std::max(1, args.value("runs").toInt()); ++run) {
             QElapsedTimer total;
             total.start();
-            const auto r = r5::reports::produceR5Pdf(module.DBXConnection, options,
-                                                     args.value("pdf"), [](int pages) {
-                                                         if (pages % 500 == 0)
-                                                             std::fprintf(stderr, "%d pages\n",
-                                                                          pages);
-                                                     });
+            const auto r = r5::reports::produceR5Pdf(
+                module.DBXConnection, options, args.value("pdf"), [](int pages) {
+                    if (pages % 500 == 0) std::fprintf(stderr, "%d pages\n", pages);
+                });
             std::printf("%4d %8d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %6d %10.0f %8.1f\n", run,
                         r.rows, r.queryMs, r.lotLegendsMs, r.summariesMs, r.productionMs, r.pdfMs,
                         total.nsecsElapsed() / 1e6, r.pages, r.pdfBytes / 1024.0, peakRssMb());

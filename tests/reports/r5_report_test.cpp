@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include "database.h"
+#include "demo_generator.h"
 #include "devices.h"
 #include "embedded_driver.h"
 #include "pdf_reader.h"
@@ -151,22 +150,6 @@ class R5Database {
     QTemporaryDir dir_;
     r5::edb::Logon logon_;
 };
-
-// BMP bytes of a small picture, optionally behind the 8-byte header of stored pictures.
-QByteArray bmpBytes(bool withHeader) {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    if (!withHeader) return bmp;
-    QByteArray header(8, '\0');
-    qToLittleEndian<quint16>(1, header.data());
-    qToLittleEndian<quint16>(0x0100, header.data() + 2);
-    qToLittleEndian<quint32>(static_cast<quint32>(bmp.size()), header.data() + 4);
-    return header + bmp;
-}
 
 std::vector<const TextRun*> runs(const Document& doc, int page, const QString& text) {
     std::vector<const TextRun*> found;
@@ -425,8 +408,8 @@ TEST_F(R5Report_, AgeSummaryOffAndEmptyDay) {
 TEST_F(R5Report_, CompanyLogo) {
     const QRectF area(kMargin + 0, kMargin + 1.1, 48.9, 16.6);
     const std::pair<Value, bool> cases[] = {
-        {Value(bmpBytes(true)), true},
-        {Value(bmpBytes(false)), true},
+        {Value(r5::edb::makeLogoBitmap(1, true)), true},
+        {Value(r5::edb::makeLogoBitmap(1, false)), true},
         {Value(QByteArray("BM not a bitmap at all")), false},
         {Value(), false},
     };
@@ -443,8 +426,8 @@ TEST_F(R5Report_, CompanyLogo) {
                     images.push_back(i->target);
             ASSERT_EQ(images.size(), shown ? 1u : 0u);
             if (!shown) continue;
-            // 40 x 20 pixels fitted into 48.9 x 16.6 mm: 33.2 x 16.6, centred.
-            EXPECT_NEAR(images[0].width(), 33.2, 0.05);
+            // 160 x 60 pixels fitted into 48.9 x 16.6 mm: 44.27 x 16.6, centred.
+            EXPECT_NEAR(images[0].width(), 44.27, 0.05);
             EXPECT_NEAR(images[0].height(), 16.6, 0.05);
             EXPECT_NEAR(images[0].center().x(), area.center().x(), 0.05);
             EXPECT_NEAR(images[0].center().y(), area.center().y(), 0.05);
