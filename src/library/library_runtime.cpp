@@ -1,6 +1,7 @@
 #include "library_runtime.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include "format_settings.h"
 #include "global_library.h"
@@ -8,8 +9,27 @@
 #ifdef R5_HAVE_EMBEDDED_DRIVER
 #include "embedded_driver.h"
 #endif
+#ifdef R5_HAVE_REPORT_WINDOW
+#include "pesquisa_global7.h"
+#include "pesquisa_global7_report.h"
+#endif
 
 namespace r5::library {
+
+QPointer<r5::lookup::TF_PesquisaGlobal7> F_PesquisaGlobal7;
+QPointer<r5::lookup::TF_PesquisaGlobal7Report> F_PesquisaGlobal7Report;
+
+namespace {
+
+// Clears the global reference first, then destroys the object.
+template <typename T>
+void releaseGlobal(QPointer<T>& global) {
+    T* object = global.data();
+    global = nullptr;
+    delete object;
+}
+
+}  // namespace
 
 using r5::session::Global_Library;
 using r5::session::SessionError;
@@ -48,7 +68,14 @@ void LibraryRuntime::startObjects() {
     r5::edb::registerEmbeddedDriver();
 #endif
     Global_Library = new r5::session::TGlobal_Library(QCoreApplication::instance());
-    // F_PesquisaGlobal7, then F_PesquisaGlobal7Report: created here, hidden, by the lookup dialogs.
+#ifdef R5_HAVE_REPORT_WINDOW
+    // Hidden top-level dialogs; their statements run on Global_Library.DBXConnection.
+    F_PesquisaGlobal7 = new r5::lookup::TF_PesquisaGlobal7(Global_Library->DBXConnection);
+    F_PesquisaGlobal7Report =
+        new r5::lookup::TF_PesquisaGlobal7Report(Global_Library->DBXConnection);
+#endif
+    // Numbers and dates of our windows are Brazilian Portuguese whatever the host's locale.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     r5::session::setShortDateFormat("dd/MM/yyyy");
 }
 
@@ -70,7 +97,8 @@ void LibraryRuntime::start() {
 void LibraryRuntime::release() {
     if (!started_) return;
     started_ = false;
-    // F_PesquisaGlobal7, then F_PesquisaGlobal7Report: released here, before the data module.
+    releaseGlobal(F_PesquisaGlobal7);
+    releaseGlobal(F_PesquisaGlobal7Report);
     if (Global_Library) {
         r5::session::TGlobal_Library* module = Global_Library;
         Global_Library = nullptr;

@@ -10,7 +10,17 @@
 
 class QApplication;
 
+namespace r5::lookup {
+class TF_PesquisaGlobal7;
+class TF_PesquisaGlobal7Report;
+}  // namespace r5::lookup
+
 namespace r5::library {
+
+// The lookup dialogs created at load (hidden) and released by LibExit; empty otherwise
+// (and always empty when the library is built without the dialogs).
+extern QPointer<r5::lookup::TF_PesquisaGlobal7> F_PesquisaGlobal7;
+extern QPointer<r5::lookup::TF_PesquisaGlobal7Report> F_PesquisaGlobal7Report;
 
 class LibraryRuntime {
   public:

@@ -8,7 +8,11 @@
 
 #include "korva7.h"
 #include "library_runtime.h"
-#ifdef R5_HAVE_FORMS
+#ifdef R5_HAVE_REPORT_WINDOW
+#include "global_library.h"
+#include "pesquisa_global7_report.h"
+#include "report_window.h"
+#elif defined(R5_HAVE_FORMS)
 #include "print_form.h"
 #endif
 
@@ -24,8 +28,10 @@ constexpr double kMsecsPerDay = 86400000.0;
 constexpr long long kToleranceMsecs = 3LL * 60 * 60 * 1000;
 
 QWidget* createReportWindow() {
-    // The report window replaces this base window when it exists.
-#ifdef R5_HAVE_FORMS
+#ifdef R5_HAVE_REPORT_WINDOW
+    auto* window = new r5::reports::TF_RRastreabilidadeAbateAnaliticoV6(
+        r5::session::mainConnection(), F_PesquisaGlobal7Report.data());
+#elif defined(R5_HAVE_FORMS)
     auto* window = new r5::forms::TCF_Print_Form7;
 #else
     auto* window = new QDialog;
