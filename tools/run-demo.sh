@@ -34,3 +34,9 @@ if [ -x "$BIN/r5-host" ]; then
         --date "$DEMO_DATE" --line "$DEMO_LINE"
     echo "Demo report: $DEMO/R5-demo.pdf (line $DEMO_LINE, $DEMO_DATE)"
 fi
+
+# With a display, the report window over the demo database (modal; close it to finish).
+if [ -n "${DISPLAY:-}" ] && [ -x "$BIN/r5-host" ]; then
+    echo "Opening the report window (date $DEMO_DATE); close it to finish."
+    "$BIN/r5-host" --settings "$SETTINGS"
+fi
