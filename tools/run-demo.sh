@@ -12,7 +12,8 @@ mkdir -p "$DEMO"
 chmod 700 "$DEMO"
 
 if [ ! -s "$DEMO/role-password" ]; then
-    LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c 29 >"$DEMO/role-password"
+    # tr stops on SIGPIPE once head has its 29 characters; that is expected.
+    (LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom 2>/dev/null || true) | head -c 29 >"$DEMO/role-password"
 fi
 KORVA_ROLE_PASSWORD=$(cat "$DEMO/role-password")
 export KORVA_ROLE_PASSWORD
