@@ -10,6 +10,12 @@ BIN=$BUILD/bin
 umask 077
 mkdir -p "$DEMO"
 chmod 700 "$DEMO"
+# Qt wants a private runtime folder; give it one when the session has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$DEMO/runtime
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
 
 if [ ! -s "$DEMO/role-password" ]; then
     # tr stops on SIGPIPE once head has its 29 characters; that is expected.
