@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "error_report.h"
@@ -219,7 +220,9 @@ void TF_RRastreabilidadeAbateAnaliticoV6::buildControls() {
     cb_idade = new QCheckBox(QStringLiteral("Imprimir Resumo por Faixa Idade"), area);
     cb_idade->setObjectName(QStringLiteral("cb_idade"));
     cb_idade->setChecked(true);
-    place(cb_idade, kIdade);
+    // Wider than designed when the substitute of "MS Sans Serif" needs it.
+    place(cb_idade,
+          {kIdade.x, kIdade.y, std::max(kIdade.w, cb_idade->sizeHint().width()), kIdade.h});
 
     setTabOrder(DBLookupComboBoxLinha, cxDateEditDataAbate);
     setTabOrder(cxDateEditDataAbate, cmdLole);
