@@ -72,17 +72,17 @@ const std::vector<OptionSpec>& optionTable() {
 HostOptions parseHostOptions(const std::vector<std::string>& args) {
     HostOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const auto& candidate : optionTable())
-            if (args[i] == candidate.name) spec = &candidate;
-        if (!spec) throw std::invalid_argument("unknown argument: " + args[i]);
+            if (args[i] == candidate.name) option = &candidate;
+        if (!option) throw std::invalid_argument("unknown argument: " + args[i]);
         std::string value;
-        if (spec->valueName) {
+        if (option->valueName) {
             if (i + 1 >= args.size())
-                throw std::invalid_argument(std::string(spec->name) + " needs a value");
+                throw std::invalid_argument(std::string(option->name) + " needs a value");
             value = args[++i];
         }
-        spec->apply(options, value);
+        option->apply(options, value);
     }
     if (!options.help && options.settings.empty())
         throw std::invalid_argument("--settings FILE is required");
@@ -91,11 +91,11 @@ HostOptions parseHostOptions(const std::vector<std::string>& args) {
 
 std::string hostUsage() {
     std::string text = "usage: r5-host --settings FILE [options]\n";
-    for (const auto& spec : optionTable()) {
-        std::string left = std::string("  ") + spec.name +
-                           (spec.valueName ? std::string(" ") + spec.valueName : "");
+    for (const auto& option : optionTable()) {
+        std::string left = std::string("  ") + option.name +
+                           (option.valueName ? std::string(" ") + option.valueName : "");
         left.resize(std::max<std::size_t>(left.size() + 2, 22), ' ');
-        text += left + spec.help + "\n";
+        text += left + option.help + "\n";
     }
     return text;
 }
