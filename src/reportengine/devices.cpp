@@ -28,11 +28,12 @@ void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& devic
                 const QPageLayout& layout, int fromPage, int toPage) {
     const double pxPerMm = resolution / 25.4;
     const QPointF origin = -QPointF(layout.paintRectPixels(resolution).topLeft());
+    ShapedTextCache shapes;
     bool first = true;
     for (int i = fromPage; i <= toPage; ++i) {
         if (!first) device.newPage();
         first = false;
-        paintPage(painter, doc.pages[i], origin, pxPerMm);
+        paintPage(painter, doc.pages[i], origin, pxPerMm, &shapes);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -75,13 +76,32 @@ struct Document {
     int pageCount() const { return static_cast<int>(pages.size()); }
 };
 
+// Text already shaped for one device and scale, kept while several pages are
+// painted: each distinct text in each font is shaped once, not once per drawing.
+// A cache met with another device or scale starts afresh; its size is bounded.
+class ShapedTextCache {
+  public:
+    ShapedTextCache();
+    ~ShapedTextCache();
+    ShapedTextCache(const ShapedTextCache&) = delete;
+    ShapedTextCache& operator=(const ShapedTextCache&) = delete;
+
+    struct Store;
+    Store& store() { return *store_; }
+
+  private:
+    std::unique_ptr<Store> store_;
+};
+
 // Paints `page` so that the whole paper fills `target` (device pixels of the
 // painter). Text is antialiased, rules and boxes snap to whole pixels when the
 // scale is small enough for that to matter. The painter's state is restored.
 void paintPage(QPainter& painter, const Page& page, const QRectF& target);
 
 // Same, with the scale given directly; `origin` is where the paper's top-left
-// corner goes, in device pixels.
-void paintPage(QPainter& painter, const Page& page, QPointF origin, double pxPerMm);
+// corner goes, in device pixels. Pass a `cache` when painting many pages onto
+// one device.
+void paintPage(QPainter& painter, const Page& page, QPointF origin, double pxPerMm,
+               ShapedTextCache* cache = nullptr);
 
 }  // namespace r5::engine

@@ -5,41 +5,95 @@
 //   | paper: every primitive is in mm from |
 //   | this corner; x_px = origin + mm * s  |
 //   +--------------------------------------+
+#include <QGlyphRun>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 #include "page_model.h"
 
 namespace r5::engine {
 
+// Shaped text per font. Glyph positions are relative to the start of the baseline.
+struct ShapedTextCache::Store {
+    struct FontShapes {
+        QFont font;  // as in the model, unscaled
+        QHash<QString, QList<QGlyphRun>> shapes;
+    };
+    // Enough for the texts that repeat over many pages, small next to the document.
+    static constexpr qsizetype kMaxShapes = 4096;
+
+    const QPaintDevice* device = nullptr;
+    double fontScale = 0.0;
+    std::vector<FontShapes> fonts;  // a report uses a handful of fonts
+    qsizetype count = 0;
+
+    void startFor(const QPaintDevice* d, double scale) {
+        if (d == device && scale == fontScale) return;
+        device = d;
+        fontScale = scale;
+        fonts.clear();
+        count = 0;
+    }
+    std::size_t indexOf(const QFont& font) {
+        for (std::size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i].font == font) return i;
+        fonts.push_back({font, {}});
+        return fonts.size() - 1;
+    }
+    void makeRoom() {
+        if (count < kMaxShapes) return;
+        for (FontShapes& f : fonts) f.shapes.clear();
+        count = 0;
+    }
+};
+
+ShapedTextCache::ShapedTextCache() : store_(std::make_unique<Store>()) {}
+ShapedTextCache::~ShapedTextCache() = default;
+
 namespace {
 
 // Below this scale a rule is a few pixels wide; snapping keeps it sharp.
 constexpr double kSnapBelowPxPerMm = 20.0;
 
+// Text that QPainter::drawText and a one-line text layout place alike: no tabs,
+// line breaks or other control characters, no trailing space.
+bool layoutMatchesDrawText(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    return !text.back().isSpace();
+}
+
+// Device coordinates in the 1/64 steps that Qt's text engine truncates to.
+double fixedPoint(double v) { return std::trunc(v * 64.0) / 64.0; }
+
 class PagePainter {
   public:
-    PagePainter(QPainter& p, QPointF origin, double scale)
-        : p_(p), origin_(origin), scale_(scale), snap_(scale < kSnapBelowPxPerMm) {
+    PagePainter(QPainter& p, QPointF origin, double scale, ShapedTextCache::Store& shapes)
+        : p_(p), origin_(origin), scale_(scale), snap_(scale < kSnapBelowPxPerMm), shapes_(shapes) {
         const QPaintDevice* device = p.device();
         const double dpi = device ? device->logicalDpiY() : 96.0;
         // A point size that gives the glyph height of `scale` on this device.
         fontScale_ = 25.4 * scale / dpi;
+        shapes_.startFor(device, fontScale_);
     }
 
     void operator()(const TextRun& t) {
         if (t.text.isEmpty()) return;
         useFont(t.font);
-        p_.setPen(t.colour);
+        useTextColour(t.colour);
         const QPointF at = map(t.origin);
         if (t.clipped) {
             p_.save();
             p_.setClipRect(mapRect(t.box), Qt::IntersectClip);
-            p_.drawText(at, t.text);
+            drawText(at, t.text);
             p_.restore();
         } else {
-            p_.drawText(at, t.text);
+            drawText(at, t.text);
         }
     }
 
@@ -100,6 +154,59 @@ class PagePainter {
         QFont scaled = font;
         scaled.setPointSizeF(font.pointSizeF() * fontScale_);
         p_.setFont(scaled);
+        fontIndex_ = shapes_.indexOf(font);
+        // Decorations are drawn by drawText only.
+        shapeable_ = !font.underline() && !font.overline() && !font.strikeOut();
+    }
+
+    // Text needs only the pen's colour; keeping a rule's pen saves a state change.
+    void useTextColour(const QColor& colour) {
+        const QPen& pen = p_.pen();
+        if (pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
+            pen.color() == colour)
+            return;
+        p_.setPen(colour);
+    }
+
+    // Draws the glyphs of the cached shape where drawText would put them.
+    void drawText(QPointF at, const QString& text) {
+        const QList<QGlyphRun>* runs = shaped(text);
+        if (!runs) {
+            p_.drawText(at, text);
+            return;
+        }
+        const QPointF baseline(fixedPoint(at.x()), fixedPoint(at.y()));
+        for (const QGlyphRun& run : *runs) p_.drawGlyphRun(baseline, run);
+    }
+
+    const QList<QGlyphRun>* shaped(const QString& text) {
+        if (!shapeable_ || p_.layoutDirection() != Qt::LeftToRight) return nullptr;
+        auto* table = &shapes_.fonts[fontIndex_].shapes;
+        if (auto it = table->constFind(text); it != table->cend()) return &*it;
+        if (!layoutMatchesDrawText(text)) return nullptr;
+        shapes_.makeRoom();
+        ++shapes_.count;
+        return &*table->insert(text, shape(text));
+    }
+
+    QList<QGlyphRun> shape(const QString& text) const {
+        QTextLayout layout(text, p_.font(), p_.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        QList<QGlyphRun> runs = line.glyphRuns();
+        const double ascent = line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& pos : positions) pos.ry() -= ascent;
+            run.setPositions(positions);
+        }
+        return runs;
     }
 
     QPainter& p_;
@@ -109,16 +216,21 @@ class PagePainter {
     double fontScale_ = 1.0;
     QFont lastFont_;
     bool hasFont_ = false;
+    ShapedTextCache::Store& shapes_;
+    std::size_t fontIndex_ = 0;
+    bool shapeable_ = false;
 };
 
 }  // namespace
 
-void paintPage(QPainter& painter, const Page& page, QPointF origin, double pxPerMm) {
+void paintPage(QPainter& painter, const Page& page, QPointF origin, double pxPerMm,
+               ShapedTextCache* cache) {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setRenderHint(QPainter::Antialiasing, pxPerMm >= kSnapBelowPxPerMm);
-    PagePainter draw(painter, origin, pxPerMm);
+    ShapedTextCache pageOnly;
+    PagePainter draw(painter, origin, pxPerMm, (cache ? cache : &pageOnly)->store());
     for (const Primitive& item : page.items) std::visit(draw, item);
     painter.restore();
 }
