@@ -73,6 +73,11 @@ typedef void (*R5_PageProgress)(int pages, void* context);
 int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProgress progress,
                  void* context);
 
+/* For hosts without an event loop of their own (such as r5-host): runs the user-interface
+ * event loop until no window of the library is shown any more, then returns. Returns at
+ * once when none is shown. A host with its own loop never needs it. */
+void R5_RunEventLoop(void);
+
 #ifdef __cplusplus
 }
 #endif

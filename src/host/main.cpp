@@ -34,6 +34,7 @@ class Library {
         lastError = symbol<decltype(&R5_LastError)>("R5_LastError");
         checkConnection = symbol<decltype(&R5_CheckConnection)>("R5_CheckConnection");
         exportPdf = symbol<decltype(&R5_ExportPdf)>("R5_ExportPdf");
+        runEventLoop = symbol<decltype(&R5_RunEventLoop)>("R5_RunEventLoop");
     }
     ~Library() { dlclose(handle_); }
     Library(const Library&) = delete;
@@ -52,6 +53,7 @@ class Library {
     decltype(&R5_LastError) lastError;
     decltype(&R5_CheckConnection) checkConnection;
     decltype(&R5_ExportPdf) exportPdf;
+    decltype(&R5_RunEventLoop) runEventLoop;
 
   private:
     template <class F>
@@ -105,6 +107,11 @@ void runSession(Library& lib, const HostOptions& options, const std::string& set
     if (!options.pdf.empty()) return exportPdf(lib, options);
     lib.report(nullptr, options.modeless ? 0 : 1);
     lib.check("Ex_F_RRastreabilidadeAbateAnaliticoV6");
+    // This host has no event loop of its own: a modeless window lives until the user closes it.
+    if (options.modeless) {
+        lib.runEventLoop();
+        lib.check("R5_RunEventLoop");
+    }
 }
 
 int run(const HostOptions& options) {

@@ -57,4 +57,8 @@ R5_EXPORT int R5_CheckConnection(char* buffer, int size) {
     return result;
 }
 
+R5_EXPORT void R5_RunEventLoop(void) {
+    runExport([] { runUntilWindowsClosed(); });
+}
+
 }  // extern "C"

@@ -1,5 +1,11 @@
 #include "library_calls.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
 #include "connection_settings.h"
 #include "dataset.h"
 #include "format_settings.h"
@@ -49,6 +55,22 @@ QString checkConnection() {
     const QString company = result.fieldByName("Empresa").asString();
     return QString("Data/hora do servidor: %1\nEmpresa da sessão: %2")
         .arg(server.toQDateTime().toString(r5::session::shortDateFormat() + " hh:mm:ss"), company);
+}
+
+void runUntilWindowsClosed() {
+    const auto anyShown = [] {
+        const auto windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+    };
+    if (!anyShown()) return;
+    // Polled, because a modal dialog's nested loop may close the last window at any time.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!anyShown()) loop.quit();
+    });
+    poll.start(100);
+    loop.exec();
 }
 
 }  // namespace r5::library

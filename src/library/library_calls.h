@@ -12,5 +12,7 @@ void synchronizeConnection(const QByteArray& settingsText);
 void setCompany(double codigoEmpresa);
 // The server's date and time and the session's company, as two lines of text.
 QString checkConnection();
+// Runs the event loop until no window of the library is shown.
+void runUntilWindowsClosed();
 
 }  // namespace r5::library

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "edb_fixture.h"
@@ -85,9 +87,21 @@ TEST(LibraryDlopen, HostCallSequence) {
         lib.report(nullptr, 256);
         EXPECT_EQ(lib.failed(), 0) << lib.lastError();
         EXPECT_EQ(watcher.seen(), 0);
-        QWidget* window = reportWindow();
+        QPointer<QWidget> window = reportWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
+
+        // A host without a loop of its own waits in R5_RunEventLoop until the user closes it.
+        auto runLoop =
+            reinterpret_cast<decltype(&R5_RunEventLoop)>(dlsym(handle, "R5_RunEventLoop"));
+        ASSERT_NE(runLoop, nullptr);
+        QTimer::singleShot(300, window, [window] { window->close(); });
+        QTimer::singleShot(10000, [] {  // deadline: never hang the test
+            for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+        });
+        runLoop();
+        EXPECT_EQ(lib.failed(), 0) << lib.lastError();
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
     }
 
     lib.libExit();
