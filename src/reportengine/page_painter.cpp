@@ -58,13 +58,13 @@ namespace {
 // Below this scale a rule is a few pixels wide; snapping keeps it sharp.
 constexpr double kSnapBelowPxPerMm = 20.0;
 
-// Text that QPainter::drawText and a one-line text layout place alike: no tabs,
-// line breaks or other control characters, no trailing space.
+// Text that QPainter::drawText and a one-line text layout place alike: left to
+// right whatever the painter's direction (no letters of right-to-left scripts,
+// which start at U+0590), no tabs, line breaks or other control characters, no
+// trailing space.
 bool layoutMatchesDrawText(const QString& text) {
     for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() >= 0x0590) return false;
     return !text.back().isSpace();
 }
 
@@ -180,7 +180,7 @@ class PagePainter {
     }
 
     const QList<QGlyphRun>* shaped(const QString& text) {
-        if (!shapeable_ || p_.layoutDirection() != Qt::LeftToRight) return nullptr;
+        if (!shapeable_ || p_.layoutDirection() == Qt::RightToLeft) return nullptr;
         auto* table = &shapes_.fonts[fontIndex_].shapes;
         if (auto it = table->constFind(text); it != table->cend()) return &*it;
         if (!layoutMatchesDrawText(text)) return nullptr;
