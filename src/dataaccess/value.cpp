@@ -17,13 +17,21 @@ DateTime DateTime::fromQDateTime(const QDateTime& dt) {
 
 DateTime DateTime::now() { return fromQDateTime(QDateTime::currentDateTime()); }
 
-QDate DateTime::date() const { return kEpoch.addDays(static_cast<qint64>(std::floor(days))); }
-
-QDateTime DateTime::toQDateTime() const {
+QDate DateTime::date() const {
     const double whole = std::floor(days);
-    const int msecs = static_cast<int>(std::llround((days - whole) * kMsecsPerDay));
-    return QDateTime(kEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0)).addMSecs(msecs);
+    // A fraction that rounds up to a whole day belongs to the next date.
+    const bool nextDay = std::llround((days - whole) * kMsecsPerDay) >= 86400000LL;
+    return kEpoch.addDays(static_cast<qint64>(whole) + (nextDay ? 1 : 0));
 }
+
+QTime DateTime::time() const {
+    const double whole = std::floor(days);
+    const long long msecs = std::llround((days - whole) * kMsecsPerDay);
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs >= 86400000LL ? 0 : msecs));
+}
+
+// Composed from wall-clock fields, so a day with a daylight-saving change keeps its times.
+QDateTime DateTime::toQDateTime() const { return QDateTime(date(), time()); }
 
 double Value::toDouble() const {
     switch (kind()) {

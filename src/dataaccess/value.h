@@ -17,6 +17,7 @@ struct DateTime {
     static DateTime fromQDateTime(const QDateTime& dt);  // local wall-clock time
     static DateTime now();
     QDate date() const;
+    QTime time() const;  // time of day, to the millisecond
     QDateTime toQDateTime() const;
     bool operator==(const DateTime&) const = default;
     auto operator<=>(const DateTime&) const = default;

@@ -114,7 +114,8 @@ QString DisplayFormat::formatNumber(double v) const {
 }
 
 QString DisplayFormat::formatDateTime(const r5::data::DateTime& v) const {
-    const QDateTime dt = v.toQDateTime();
+    // Wall-clock fields only: a UTC date-time spares the time-zone lookup per value.
+    const QDateTime dt(v.date(), v.time(), Qt::UTC);
     if (isDate_) return locale().toString(dt, qtDatePattern_);
     const bool hasTime = v.days != std::floor(v.days);
     return locale().toString(

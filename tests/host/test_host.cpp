@@ -100,10 +100,24 @@ TEST_F(HostTest, FailuresArePrintedWithoutPasswordsAndExitNonZero) {
     }
 }
 
-TEST_F(HostTest, ModelessReportReturnsAndReleases) {
-    extraEnv = {{"QT_QPA_PLATFORM", "offscreen"}};
-    const auto r = run(settings(embedded(), db.logon.password), {"--modeless"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+// r5-host has no event loop of its own: with --modeless it keeps the window open until the
+// user closes it (R5_RunEventLoop; closing is tested through the loaded library).
+TEST_F(HostTest, ModelessReportStaysOpen) {
+    const QString path = db.dir.filePath("settings.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(settings(embedded(), db.logon.password).toLocal8Bit());
+    f.close();
+    QProcess p;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword);
+    p.setProcessEnvironment(env);
+    p.start(R5_BUILD_DIR "/bin/r5-host", {"--settings", path, "--modeless"});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(3000)) << p.readAllStandardError().toStdString();
+    p.kill();
+    p.waitForFinished();
 }
 
 TEST_F(HostTest, WithoutADisplayTheReportIsRefusedClearly) {
