@@ -51,13 +51,13 @@ QString mapFontFamily(const QString& family) {
     return family;
 }
 
-QFont makeReportFont(const FontSpec& spec) {
+QFont makeReportFont(const FontSpec& fontSpec) {
     ensureReportFonts();
-    QFont font(mapFontFamily(spec.family));
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    QFont font(mapFontFamily(fontSpec.family));
+    font.setPointSizeF(fontSpec.pointSize);
+    font.setBold(fontSpec.bold);
+    font.setItalic(fontSpec.italic);
+    font.setUnderline(fontSpec.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;

@@ -23,6 +23,6 @@ QString mapFontFamily(const QString& family);
 
 // A font for the page model: mapped family, size in points, no hinting so that
 // widths scale linearly from the PDF to any zoom on screen.
-QFont makeReportFont(const FontSpec& spec);
+QFont makeReportFont(const FontSpec& fontSpec);
 
 }  // namespace r5::engine

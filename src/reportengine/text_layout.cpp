@@ -24,7 +24,7 @@ const QPaintDevice* measuringDevice() {
 }  // namespace
 
 ResolvedFont::ResolvedFont(const FontSpec& s)
-    : spec(s),
+    : fontSpec(s),
       font(makeReportFont(s)),
       metrics_(std::make_unique<QFontMetricsF>(font, measuringDevice())),
       mmPerUnit_(25.4 / measuringDevice()->logicalDpiY()) {
@@ -46,10 +46,10 @@ double ResolvedFont::width(const QString& text) const {
     return w;
 }
 
-const ResolvedFont* FontCache::get(const FontSpec& spec) {
+const ResolvedFont* FontCache::get(const FontSpec& fontSpec) {
     for (const ResolvedFont& f : fonts_)
-        if (f.spec == spec) return &f;
-    return &fonts_.emplace_back(spec);
+        if (f.fontSpec == fontSpec) return &f;
+    return &fonts_.emplace_back(fontSpec);
 }
 
 TextRun placeText(const ResolvedFont& font, QString text, QRectF box, HAlign align, bool autoSize,

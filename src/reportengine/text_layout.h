@@ -15,12 +15,12 @@ namespace r5::engine {
 
 // A font with its measurements in millimetres, measured at 1200 dpi.
 struct ResolvedFont {
-    explicit ResolvedFont(const FontSpec& spec);
+    explicit ResolvedFont(const FontSpec& fontSpec);
 
     double width(const QString& text) const;  // mm
     double advance(QChar c) const;            // mm
 
-    FontSpec spec;
+    FontSpec fontSpec;
     QFont font;
     double ascent = 0.0;  // mm
     double height = 0.0;  // mm, ascent + descent
@@ -31,10 +31,10 @@ struct ResolvedFont {
     std::array<double, 256> latin1_{};  // advances of the first 256 characters
 };
 
-// One ResolvedFont per distinct spec, alive as long as the cache.
+// One ResolvedFont per distinct font description, alive as long as the cache.
 class FontCache {
   public:
-    const ResolvedFont* get(const FontSpec& spec);
+    const ResolvedFont* get(const FontSpec& fontSpec);
 
   private:
     std::deque<ResolvedFont> fonts_;
