@@ -19,7 +19,7 @@
  * contain the connection's password or the deployment's passwords.
  *
  * Deployment settings (environment of the host process): KORVA_ROLE_PASSWORD
- * (letters and digits only) and KORVA_PDV_PASSWORD, or the file named by
+ * (a letter, then letters and digits) and KORVA_PDV_PASSWORD, or the file named by
  * KORVA_SETTINGS_FILE (name=value lines, owned by the user, mode 600).
  */
 #ifndef R5RASTREABILIDADE_H

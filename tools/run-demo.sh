@@ -18,8 +18,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 if [ ! -s "$DEMO/role-password" ]; then
-    # tr stops on SIGPIPE once head has its 29 characters; that is expected.
-    (LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom 2>/dev/null || true) | head -c 29 >"$DEMO/role-password"
+    # 29 upper-case letters and digits, a letter first (the server reads it as a name).
+    # tr stops on SIGPIPE once head has its characters; that is expected.
+    {
+        (LC_ALL=C tr -dc 'A-Z' </dev/urandom 2>/dev/null || true) | head -c 1
+        (LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom 2>/dev/null || true) | head -c 28
+    } >"$DEMO/role-password"
 fi
 KORVA_ROLE_PASSWORD=$(cat "$DEMO/role-password")
 export KORVA_ROLE_PASSWORD

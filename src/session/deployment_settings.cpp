@@ -53,17 +53,18 @@ QString requiredSetting(const char* name, const QString& meaning) {
 
 }  // namespace
 
-bool isLettersAndDigits(const QString& text) {
-    static const QRegularExpression allowed("^[A-Za-z0-9]+$");
+bool isRolePasswordText(const QString& text) {
+    // Unquoted in the role statement, so the server reads it as a name: a letter first.
+    static const QRegularExpression allowed("^[A-Za-z][A-Za-z0-9]*$");
     return allowed.match(text).hasMatch();
 }
 
 QString rolePassword() {
     QString value = requiredSetting("KORVA_ROLE_PASSWORD", "senha do papel KORVA_USER");
-    if (!isLettersAndDigits(value))
+    if (!isRolePasswordText(value))
         throw SessionError(
-            "Configuração KORVA_ROLE_PASSWORD inválida: a senha do papel deve conter apenas letras "
-            "e dígitos.");
+            "Configuração KORVA_ROLE_PASSWORD inválida: a senha do papel deve começar por uma letra "
+            "e conter apenas letras e dígitos.");
     return value;
 }
 

@@ -9,13 +9,13 @@
 
 namespace r5::session {
 
-// The role password; fails when missing or not made of letters and digits only
+// The role password; fails when missing or not a letter followed by letters and digits
 // (it is written into the role statement's text).
 QString rolePassword();
 // The offline point-of-sale password; fails when missing.
 QString pdvPassword();
 
-bool isLettersAndDigits(const QString& text);
+bool isRolePasswordText(const QString& text);
 
 }  // namespace r5::session
 

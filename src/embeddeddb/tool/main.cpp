@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "database.h"
@@ -37,6 +38,15 @@ int create(const QCommandLineParser& args) {
     if (rolePassword.isEmpty()) {
         std::fprintf(stderr,
                      "korva-db: set KORVA_ROLE_PASSWORD (the role password of the deployment)\n");
+        return 2;
+    }
+    // The role statement names the password unquoted: a letter first, then letters and digits.
+    if (!QRegularExpression("^[A-Za-z][A-Za-z0-9]*$")
+             .match(QString::fromUtf8(rolePassword))
+             .hasMatch()) {
+        std::fprintf(
+            stderr,
+            "korva-db: KORVA_ROLE_PASSWORD must be a letter followed by letters and digits\n");
         return 2;
     }
     r5::edb::DatabaseOptions options;
