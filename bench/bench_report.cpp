@@ -29,13 +29,8 @@ void connect(r5::data::Connection& connection, const QString& settingsFile) {
     QFile file(settingsFile);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + settingsFile.toStdString());
-    const auto settings = r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll()));
-    const auto target = r5::session::resolveServerName(settings.serverName);
-    connection.setDriverId(target.driverId);
-    connection.setDatabase(target.database);
-    connection.setUserName(settings.userName);
-    connection.setPassword(settings.password);
-    if (settings.defaultCompany) connection.setParam("DEFAULT COMPANY", *settings.defaultCompany);
+    r5::session::applyConnectionSettings(
+        connection, r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll())));
     connection.open();
 }
 

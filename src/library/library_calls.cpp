@@ -25,16 +25,8 @@ void synchronizeConnection(const QByteArray& settingsText) {
     runtime.requireStarted();
     const auto settings =
         r5::session::parseConnectionSettings(QString::fromLocal8Bit(settingsText));
-    const auto target = r5::session::resolveServerName(settings.serverName);
     auto& connection = Global_Library->DBXConnection;
-    connection.setDriverId(target.driverId);
-    connection.setDatabase(target.database);
-    connection.setUserName(settings.userName);
-    connection.setPassword(settings.password);
-    if (settings.defaultCompany)
-        connection.setParam("DEFAULT COMPANY", *settings.defaultCompany);
-    else
-        connection.removeParam("DEFAULT COMPANY");
+    r5::session::applyConnectionSettings(connection, settings);
     connection.open();
 }
 

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "connection.h"
+
 namespace r5::session {
 
 namespace {
@@ -39,6 +41,18 @@ ServerTarget resolveServerName(const QString& serverName) {
     if (serverName.startsWith(postgres, Qt::CaseInsensitive))
         return {kPostgresDriverId, serverName.mid(postgres.size())};
     return {kOracleDriverId, serverName};
+}
+
+void applyConnectionSettings(r5::data::Connection& connection, const ConnectionSettings& settings) {
+    const ServerTarget target = resolveServerName(settings.serverName);
+    connection.setDriverId(target.driverId);
+    connection.setDatabase(target.database);
+    connection.setUserName(settings.userName);
+    connection.setPassword(settings.password);
+    if (settings.defaultCompany)
+        connection.setParam("DEFAULT COMPANY", *settings.defaultCompany);
+    else
+        connection.removeParam("DEFAULT COMPANY");
 }
 
 }  // namespace r5::session

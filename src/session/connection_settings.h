@@ -4,6 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace r5::data {
+class Connection;
+}
+
 namespace r5::session {
 
 struct ConnectionSettings {
@@ -24,6 +28,10 @@ struct ServerTarget {
     QString database;
 };
 ServerTarget resolveServerName(const QString& serverName);
+
+// Sets the connection's driver, database, user, password and "DEFAULT COMPANY"
+// (removed when the settings have none); an open session closes when any of them changes.
+void applyConnectionSettings(r5::data::Connection& connection, const ConnectionSettings& settings);
 
 inline constexpr char kEmbeddedDriverId[] = "Embedded";
 inline constexpr char kPostgresDriverId[] = "PG";

@@ -13,17 +13,9 @@
 #include "deployment_settings.h"
 #include "embedded_driver.h"
 #include "pesquisa_global7_report.h"
+#include "report_sql.h"
 
 namespace {
-
-// The report window's destination lookup statement.
-const QString kDestinationSql =
-    "SELECT 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo"
-    "  FROM korva_pec.destino_abate d"
-    " WHERE d.tipo_destino = 'P'"
-    "   AND NOT EXISTS (SELECT 1 FROM korva.clausula_in c"
-    "                    WHERE c.chave = 3 AND c.caracter = d.sigla)"
-    " ORDER BY NVL(prioridade, 999)";
 
 int fail(const QString& message) {
     std::fprintf(stderr, "r5-lookup-shot: %s\n", qPrintable(message));
@@ -43,15 +35,10 @@ int main(int argc, char** argv) {
 
     QFile file(parser.value("settings"));
     if (!file.open(QIODevice::ReadOnly)) return fail("cannot read " + file.fileName());
-    const auto settings = r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll()));
-    const auto target = r5::session::resolveServerName(settings.serverName);
-
     r5::edb::registerEmbeddedDriver();
     r5::data::Connection connection;
-    connection.setDriverId(target.driverId);
-    connection.setDatabase(target.database);
-    connection.setUserName(settings.userName);
-    connection.setPassword(settings.password);
+    r5::session::applyConnectionSettings(
+        connection, r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll())));
     connection.setAfterConnect([](r5::data::Connection& c) {
         r5::data::Query role(c);
         role.setText("SET ROLE KORVA_USER IDENTIFIED BY " + r5::session::rolePassword());
@@ -65,7 +52,7 @@ int main(int argc, char** argv) {
     }
 
     r5::lookup::TF_PesquisaGlobal7Report dialog(connection);
-    dialog.parametrosPesquisa.Sql = kDestinationSql;
+    dialog.parametrosPesquisa.Sql = r5::reports::destinationLookupSql();
     dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
     const QString out = parser.value("out");
     int status = 0;

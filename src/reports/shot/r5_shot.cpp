@@ -43,15 +43,9 @@ void connectFromSettings(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
-    const auto settings =
-        r5::session::parseConnectionSettings(QString::fromLocal8Bit(file.readAll()));
-    const auto target = r5::session::resolveServerName(settings.serverName);
     auto& connection = r5::session::mainConnection();
-    connection.setDriverId(target.driverId);
-    connection.setDatabase(target.database);
-    connection.setUserName(settings.userName);
-    connection.setPassword(settings.password);
-    if (settings.defaultCompany) connection.setParam("DEFAULT COMPANY", *settings.defaultCompany);
+    r5::session::applyConnectionSettings(
+        connection, r5::session::parseConnectionSettings(QString::fromLocal8Bit(file.readAll())));
     connection.open();
 }
 
