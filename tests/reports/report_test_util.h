@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dataset.h"
+#include "query.h"
 
 namespace r5::reports::test {
 
@@ -25,6 +26,18 @@ inline QStringList table(const r5::data::Dataset& ds, const QStringList& columns
         out << cells.join(" | ");
     }
     return out;
+}
+
+// The rows that this session keeps under a key of KORVA.CLAUSULA_IN, as "CARACTER | NUMERO".
+inline QStringList clausulaIn(r5::data::Connection& connection, int chave) {
+    r5::data::Query q(connection);
+    q.setText(
+        "SELECT CARACTER, NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = :CHAVE "
+        "ORDER BY CARACTER, NUMERO");
+    q.setInteger("CHAVE", chave);
+    r5::data::Dataset ds(q);
+    ds.open();
+    return table(ds, {"CARACTER", "NUMERO"});
 }
 
 }  // namespace r5::reports::test

@@ -28,16 +28,7 @@ class ReportQueries : public ::testing::Test {
         model.run();
     }
 
-    QStringList clausulaIn(int chave) {
-        r5::data::Query q(connection);
-        q.setText(
-            "SELECT CARACTER, NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = :CHAVE "
-            "ORDER BY CARACTER, NUMERO");
-        q.setInteger("CHAVE", chave);
-        r5::data::Dataset ds(q);
-        ds.open();
-        return table(ds, {"CARACTER", "NUMERO"});
-    }
+    QStringList clausulaIn(int chave) { return r5::reports::test::clausulaIn(connection, chave); }
 
     r5::data::Connection connection;
     RastreabilidadeModel model{connection};
