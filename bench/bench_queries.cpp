@@ -15,12 +15,12 @@
 #include <functional>
 #include <set>
 
-#include "database.h"
-#include "demo_generator.h"
-#include "embedded_driver.h"
-#include "password_hash.h"
-#include "query.h"
-#include "rastreabilidade_model.h"
+#include "embeddeddb/database.h"
+#include "demodata/demo_generator.h"
+#include "embeddeddb/embedded_driver.h"
+#include "embeddeddb/password_hash.h"
+#include "dataaccess/query.h"
+#include "reports/rastreabilidade_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "dataaccess/connection.h"
 
 namespace r5::data {
 

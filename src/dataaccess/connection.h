@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "driver.h"
-#include "param_list.h"
+#include "dataaccess/driver.h"
+#include "dataaccess/param_list.h"
 
 namespace r5::data {
 

@@ -1,6 +1,6 @@
-#include "dataset.h"
+#include "dataaccess/dataset.h"
 
-#include "db_error.h"
+#include "dataaccess/db_error.h"
 
 namespace r5::data {
 

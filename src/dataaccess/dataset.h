@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "field.h"
-#include "query.h"
+#include "dataaccess/field.h"
+#include "dataaccess/query.h"
 
 namespace r5::data {
 

@@ -1,8 +1,8 @@
-#include "driver.h"
+#include "dataaccess/driver.h"
 
 #include <map>
 
-#include "db_error.h"
+#include "dataaccess/db_error.h"
 
 namespace r5::data {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "param_list.h"
-#include "value.h"
+#include "dataaccess/param_list.h"
+#include "dataaccess/value.h"
 
 namespace r5::data {
 

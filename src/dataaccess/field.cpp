@@ -1,4 +1,4 @@
-#include "field.h"
+#include "dataaccess/field.h"
 
 namespace r5::data {
 

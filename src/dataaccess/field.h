@@ -3,8 +3,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "driver.h"
-#include "value.h"
+#include "dataaccess/driver.h"
+#include "dataaccess/value.h"
 
 namespace r5::data {
 

@@ -1,4 +1,4 @@
-#include "param_list.h"
+#include "dataaccess/param_list.h"
 
 #include <algorithm>
 

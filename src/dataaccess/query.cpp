@@ -1,8 +1,8 @@
-#include "query.h"
+#include "dataaccess/query.h"
 
 #include <QRegularExpression>
 
-#include "db_error.h"
+#include "dataaccess/db_error.h"
 
 namespace r5::data {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "connection.h"
-#include "field.h"
-#include "value.h"
+#include "dataaccess/connection.h"
+#include "dataaccess/field.h"
+#include "dataaccess/value.h"
 
 namespace r5::data {
 

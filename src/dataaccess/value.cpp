@@ -1,4 +1,4 @@
-#include "value.h"
+#include "dataaccess/value.h"
 
 #include <cmath>
 

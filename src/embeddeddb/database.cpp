@@ -1,4 +1,4 @@
-#include "database.h"
+#include "embeddeddb/database.h"
 
 #include <sys/stat.h>
 
@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "db_error.h"
-#include "schema.h"
+#include "dataaccess/db_error.h"
+#include "embeddeddb/schema.h"
 
 namespace r5::edb {
 

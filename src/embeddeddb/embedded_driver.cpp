@@ -1,13 +1,13 @@
-#include "embedded_driver.h"
+#include "embeddeddb/embedded_driver.h"
 
 #include <QRegularExpression>
 #include <mutex>
 
-#include "db_error.h"
-#include "driver.h"
-#include "error_map.h"
-#include "oracle_rewrite.h"
-#include "session_core.h"
+#include "dataaccess/db_error.h"
+#include "dataaccess/driver.h"
+#include "embeddeddb/error_map.h"
+#include "embeddeddb/oracle_rewrite.h"
+#include "embeddeddb/session_core.h"
 
 namespace r5::edb {
 

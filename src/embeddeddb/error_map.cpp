@@ -1,4 +1,4 @@
-#include "error_map.h"
+#include "embeddeddb/error_map.h"
 
 #include <QRegularExpression>
 

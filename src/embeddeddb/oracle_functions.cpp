@@ -1,4 +1,4 @@
-#include "oracle_functions.h"
+#include "embeddeddb/oracle_functions.h"
 
 #include <QDate>
 #include <QDateTime>

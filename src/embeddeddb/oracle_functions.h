@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "session_state.h"
+#include "embeddeddb/session_state.h"
 
 namespace r5::edb {
 

@@ -1,9 +1,9 @@
-#include "oracle_rewrite.h"
+#include "embeddeddb/oracle_rewrite.h"
 
 #include <QSet>
 
-#include "db_error.h"
-#include "routine_catalog.h"
+#include "dataaccess/db_error.h"
+#include "embeddeddb/routine_catalog.h"
 
 namespace r5::edb {
 

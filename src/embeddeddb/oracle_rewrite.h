@@ -19,7 +19,7 @@
 // 10. "SET ROLE r IDENTIFIED BY p" is recognised and handled by the session, not SQLite.
 #include <QString>
 
-#include "sql_tokens.h"
+#include "embeddeddb/sql_tokens.h"
 
 namespace r5::edb {
 

@@ -1,12 +1,12 @@
-#include "package_routines.h"
+#include "embeddeddb/package_routines.h"
 
 #include <QStringList>
 #include <cmath>
 #include <functional>
 #include <optional>
 
-#include "routine_catalog.h"
-#include "session_core.h"
+#include "embeddeddb/routine_catalog.h"
+#include "embeddeddb/session_core.h"
 
 namespace r5::edb {
 

@@ -1,4 +1,4 @@
-#include "routine_catalog.h"
+#include "embeddeddb/routine_catalog.h"
 
 namespace r5::edb {
 

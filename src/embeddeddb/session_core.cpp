@@ -1,14 +1,14 @@
-#include "session_core.h"
+#include "embeddeddb/session_core.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
-#include "db_error.h"
-#include "oracle_functions.h"
-#include "package_routines.h"
-#include "password_hash.h"
-#include "schema.h"
+#include "dataaccess/db_error.h"
+#include "embeddeddb/oracle_functions.h"
+#include "embeddeddb/package_routines.h"
+#include "embeddeddb/password_hash.h"
+#include "embeddeddb/schema.h"
 
 namespace r5::edb {
 

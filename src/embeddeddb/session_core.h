@@ -4,8 +4,8 @@
 #include <QString>
 #include <map>
 
-#include "session_state.h"
-#include "sqlite_util.h"
+#include "embeddeddb/session_state.h"
+#include "embeddeddb/sqlite_util.h"
 
 namespace r5::edb {
 

@@ -1,6 +1,6 @@
-#include "sql_tokens.h"
+#include "embeddeddb/sql_tokens.h"
 
-#include "db_error.h"
+#include "dataaccess/db_error.h"
 
 namespace r5::edb {
 

@@ -1,6 +1,6 @@
-#include "sqlite_util.h"
+#include "embeddeddb/sqlite_util.h"
 
-#include "db_error.h"
+#include "dataaccess/db_error.h"
 
 namespace r5::edb {
 

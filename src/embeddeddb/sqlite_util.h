@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "value.h"
+#include "dataaccess/value.h"
 
 namespace r5::edb {
 

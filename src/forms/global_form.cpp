@@ -1,4 +1,4 @@
-#include "global_form.h"
+#include "forms/global_form.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "dataset.h"
-#include "speed_button.h"
+#include "dataaccess/dataset.h"
+#include "forms/speed_button.h"
 
 namespace r5::forms {
 

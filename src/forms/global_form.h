@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "field.h"
+#include "dataaccess/field.h"
 
 class QFrame;
 class QHBoxLayout;

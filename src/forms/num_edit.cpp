@@ -1,4 +1,4 @@
-#include "num_edit.h"
+#include "forms/num_edit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // NumEditRules; without the focus the box paints its value formatted.
 #include <QLineEdit>
 
-#include "num_edit_rules.h"
+#include "forms/num_edit_rules.h"
 
 namespace r5::forms {
 

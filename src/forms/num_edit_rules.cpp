@@ -1,4 +1,4 @@
-#include "num_edit_rules.h"
+#include "forms/num_edit_rules.h"
 
 #include <algorithm>
 

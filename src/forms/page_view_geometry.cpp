@@ -1,4 +1,4 @@
-#include "page_view_geometry.h"
+#include "forms/page_view_geometry.h"
 
 #include <algorithm>
 #include <cmath>

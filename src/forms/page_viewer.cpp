@@ -1,4 +1,4 @@
-#include "page_viewer.h"
+#include "forms/page_viewer.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "preview_icons.h"
+#include "forms/preview_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

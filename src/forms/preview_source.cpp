@@ -1,6 +1,6 @@
-#include "preview_source.h"
+#include "forms/preview_source.h"
 
-#include "devices.h"
+#include "reportengine/devices.h"
 
 namespace r5::forms {
 

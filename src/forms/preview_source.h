@@ -1,7 +1,7 @@
 #pragma once
 // What the preview window needs of a report: its pages, produced on demand,
 // and printing them.
-#include "page_model.h"
+#include "reportengine/page_model.h"
 
 class QWidget;
 

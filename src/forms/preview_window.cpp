@@ -1,4 +1,4 @@
-#include "preview_window.h"
+#include "forms/preview_window.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "error_report.h"
-#include "num_edit.h"
-#include "page_viewer.h"
-#include "preview_icons.h"
-#include "preview_source.h"
-#include "speed_button.h"
+#include "forms/error_report.h"
+#include "forms/num_edit.h"
+#include "forms/page_viewer.h"
+#include "forms/preview_icons.h"
+#include "forms/preview_source.h"
+#include "forms/speed_button.h"
 
 namespace r5::forms {
 

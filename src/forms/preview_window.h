@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "notify_event.h"
-#include "page_model.h"
+#include "forms/notify_event.h"
+#include "reportengine/page_model.h"
 
 class QComboBox;
 class QLabel;

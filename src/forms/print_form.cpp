@@ -1,4 +1,4 @@
-#include "print_form.h"
+#include "forms/print_form.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -6,9 +6,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "error_report.h"
-#include "preview_window.h"
-#include "speed_button.h"
+#include "forms/error_report.h"
+#include "forms/preview_window.h"
+#include "forms/speed_button.h"
 
 namespace r5::forms {
 

@@ -9,8 +9,8 @@
 // front of the buttons; the handler then receives the clicked button as sender.
 #include <QPointer>
 
-#include "global_form.h"
-#include "notify_event.h"
+#include "forms/global_form.h"
+#include "forms/notify_event.h"
 
 class QMenu;
 class QAction;

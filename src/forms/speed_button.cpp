@@ -1,4 +1,4 @@
-#include "speed_button.h"
+#include "forms/speed_button.h"
 
 namespace r5::forms {
 

@@ -3,7 +3,7 @@
 // click handler with itself as sender.
 #include <QToolButton>
 
-#include "notify_event.h"
+#include "forms/notify_event.h"
 
 namespace r5::forms {
 

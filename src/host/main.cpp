@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host_options.h"
+#include "host/host_options.h"
 #include "r5rastreabilidade.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // become R5_LastError() instead of exceptions.
 #include <cstring>
 
-#include "last_error.h"
-#include "library_calls.h"
-#include "library_runtime.h"
+#include "library/last_error.h"
+#include "library/library_calls.h"
+#include "library/library_runtime.h"
 #include "r5rastreabilidade.h"
-#include "report_export.h"
+#include "library/report_export.h"
 
 #define R5_EXPORT __attribute__((visibility("default")))
 

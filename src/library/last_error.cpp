@@ -1,9 +1,9 @@
-#include "last_error.h"
+#include "library/last_error.h"
 
 #include <exception>
 
-#include "deployment_settings.h"
-#include "global_library.h"
+#include "session/deployment_settings.h"
+#include "session/global_library.h"
 
 namespace r5::library {
 

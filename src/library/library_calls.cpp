@@ -1,4 +1,4 @@
-#include "library_calls.h"
+#include "library/library_calls.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -6,13 +6,13 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "connection_settings.h"
-#include "dataset.h"
-#include "format_settings.h"
-#include "global_library.h"
-#include "korva7.h"
-#include "library_runtime.h"
-#include "query.h"
+#include "session/connection_settings.h"
+#include "dataaccess/dataset.h"
+#include "session/format_settings.h"
+#include "session/global_library.h"
+#include "session/korva7.h"
+#include "library/library_runtime.h"
+#include "dataaccess/query.h"
 
 namespace r5::library {
 

@@ -1,18 +1,14 @@
-#include "library_runtime.h"
+#include "library/library_runtime.h"
 
 #include <QApplication>
 #include <QLocale>
 
-#include "format_settings.h"
-#include "global_library.h"
-#include "session_error.h"
-#ifdef R5_HAVE_EMBEDDED_DRIVER
-#include "embedded_driver.h"
-#endif
-#ifdef R5_HAVE_REPORT_WINDOW
-#include "pesquisa_global7.h"
-#include "pesquisa_global7_report.h"
-#endif
+#include "session/format_settings.h"
+#include "session/global_library.h"
+#include "session/session_error.h"
+#include "embeddeddb/embedded_driver.h"
+#include "lookup/pesquisa_global7.h"
+#include "lookup/pesquisa_global7_report.h"
 
 namespace r5::library {
 
@@ -64,16 +60,12 @@ void LibraryRuntime::ensureApplication() {
 }
 
 void LibraryRuntime::startObjects() {
-#ifdef R5_HAVE_EMBEDDED_DRIVER
     r5::edb::registerEmbeddedDriver();
-#endif
     Global_Library = new r5::session::TGlobal_Library(QCoreApplication::instance());
-#ifdef R5_HAVE_REPORT_WINDOW
     // Hidden top-level dialogs; their statements run on Global_Library.DBXConnection.
     F_PesquisaGlobal7 = new r5::lookup::TF_PesquisaGlobal7(Global_Library->DBXConnection);
     F_PesquisaGlobal7Report =
         new r5::lookup::TF_PesquisaGlobal7Report(Global_Library->DBXConnection);
-#endif
     // Numbers and dates of our windows are Brazilian Portuguese whatever the host's locale.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     r5::session::setShortDateFormat("dd/MM/yyyy");

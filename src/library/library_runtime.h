@@ -17,8 +17,7 @@ class TF_PesquisaGlobal7Report;
 
 namespace r5::library {
 
-// The lookup dialogs created at load (hidden) and released by LibExit; empty otherwise
-// (and always empty when the library is built without the dialogs).
+// The lookup dialogs created at load (hidden) and released by LibExit; empty otherwise.
 extern QPointer<r5::lookup::TF_PesquisaGlobal7> F_PesquisaGlobal7;
 extern QPointer<r5::lookup::TF_PesquisaGlobal7Report> F_PesquisaGlobal7Report;
 

@@ -1,4 +1,4 @@
-#include "report_export.h"
+#include "library/report_export.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -6,15 +6,11 @@
 #include <QMessageBox>
 #include <cmath>
 
-#include "korva7.h"
-#include "library_runtime.h"
-#ifdef R5_HAVE_REPORT_WINDOW
-#include "global_library.h"
-#include "pesquisa_global7_report.h"
-#include "report_window.h"
-#elif defined(R5_HAVE_FORMS)
-#include "print_form.h"
-#endif
+#include "session/korva7.h"
+#include "library/library_runtime.h"
+#include "session/global_library.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "reports/report_window.h"
 
 namespace r5::library {
 
@@ -28,14 +24,8 @@ constexpr double kMsecsPerDay = 86400000.0;
 constexpr long long kToleranceMsecs = 3LL * 60 * 60 * 1000;
 
 QWidget* createReportWindow() {
-#ifdef R5_HAVE_REPORT_WINDOW
     auto* window = new r5::reports::TF_RRastreabilidadeAbateAnaliticoV6(
         r5::session::mainConnection(), F_PesquisaGlobal7Report.data());
-#elif defined(R5_HAVE_FORMS)
-    auto* window = new r5::forms::TCF_Print_Form7;
-#else
-    auto* window = new QDialog;
-#endif
     window->setObjectName("F_RRastreabilidadeAbateAnaliticoV6");
     window->setWindowTitle("R5 - Rastreabilidade Abate Analítico");
     return window;

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "value.h"
+#include "dataaccess/value.h"
 
 namespace r5::library {
 

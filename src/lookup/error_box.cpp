@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "lookup/error_box.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "lookup_dialog_base.h"
+#include "lookup/lookup_dialog_base.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "dataaccess/db_error.h"
-#include "error_box.h"
+#include "lookup/error_box.h"
 
 namespace r5::lookup {
 

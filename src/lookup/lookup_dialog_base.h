@@ -7,9 +7,9 @@
 #include "dataaccess/connection.h"
 #include "dataaccess/dataset.h"
 #include "dataaccess/query.h"
-#include "lookup_layout.h"
-#include "lookup_table_model.h"
-#include "search_condition.h"
+#include "lookup/lookup_layout.h"
+#include "lookup/lookup_table_model.h"
+#include "lookup/search_condition.h"
 
 class QAction;
 class QComboBox;

@@ -1,6 +1,6 @@
-#include "lookup_table_model.h"
+#include "lookup/lookup_table_model.h"
 
-#include "row_marks.h"
+#include "lookup/row_marks.h"
 
 namespace r5::lookup {
 

@@ -1,4 +1,4 @@
-#include "pesquisa_global7.h"
+#include "lookup/pesquisa_global7.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -6,7 +6,7 @@
 #include <QShowEvent>
 #include <QTableView>
 
-#include "statement_text.h"
+#include "lookup/statement_text.h"
 
 namespace r5::lookup {
 

@@ -2,8 +2,8 @@
 // TF_PesquisaGlobal7: modal lookup of one record over a caller's SELECT, with
 // ordering by a title click and, in the word-search style, a search panel.
 #include "dataaccess/value.h"
-#include "lookup_dialog_base.h"
-#include "lookup_params.h"
+#include "lookup/lookup_dialog_base.h"
+#include "lookup/lookup_params.h"
 
 namespace r5::lookup {
 

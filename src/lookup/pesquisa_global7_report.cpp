@@ -1,4 +1,4 @@
-#include "pesquisa_global7_report.h"
+#include "lookup/pesquisa_global7_report.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "dataaccess/db_error.h"
-#include "statement_text.h"
+#include "lookup/statement_text.h"
 
 namespace r5::lookup {
 

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <optional>
 
-#include "lookup_dialog_base.h"
-#include "lookup_params.h"
-#include "row_marks.h"
+#include "lookup/lookup_dialog_base.h"
+#include "lookup/lookup_params.h"
+#include "lookup/row_marks.h"
 
 class QCheckBox;
 class QToolButton;

@@ -1,4 +1,4 @@
-#include "row_marks.h"
+#include "lookup/row_marks.h"
 
 namespace r5::lookup {
 

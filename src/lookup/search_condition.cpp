@@ -1,4 +1,4 @@
-#include "search_condition.h"
+#include "lookup/search_condition.h"
 
 namespace r5::lookup {
 

@@ -1,6 +1,6 @@
-#include "statement_text.h"
+#include "lookup/statement_text.h"
 
-#include "search_condition.h"
+#include "lookup/search_condition.h"
 
 namespace r5::lookup {
 

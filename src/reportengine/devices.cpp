@@ -1,4 +1,4 @@
-#include "devices.h"
+#include "reportengine/devices.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -8,7 +8,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 
-#include "report_error.h"
+#include "reportengine/report_error.h"
 
 namespace r5::engine {
 

@@ -3,7 +3,7 @@
 // device is the document's page list itself, painted with paintPage().
 #include <QString>
 
-#include "page_model.h"
+#include "reportengine/page_model.h"
 
 class QPrinter;
 class QWidget;

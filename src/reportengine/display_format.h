@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "value.h"
+#include "dataaccess/value.h"
 
 namespace r5::engine {
 

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "reportengine/fonts.h"
 
 #include <QFontDatabase>
 #include <QHash>

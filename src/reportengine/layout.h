@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "display_format.h"
-#include "fonts.h"
+#include "reportengine/display_format.h"
+#include "reportengine/fonts.h"
 
 namespace r5::engine {
 

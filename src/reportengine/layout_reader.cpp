@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "layout.h"
-#include "report_error.h"
+#include "reportengine/layout.h"
+#include "reportengine/report_error.h"
 
 namespace r5::engine {
 

@@ -12,7 +12,7 @@
 #include <QTextLayout>
 #include <cmath>
 
-#include "page_model.h"
+#include "reportengine/page_model.h"
 
 namespace r5::engine {
 

@@ -1,4 +1,4 @@
-#include "pagination.h"
+#include "reportengine/pagination.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "producer.h"
+#include "reportengine/producer.h"
 
 #include <algorithm>
 
-#include "dataset.h"
-#include "report_error.h"
-#include "text_layout.h"
+#include "dataaccess/dataset.h"
+#include "reportengine/report_error.h"
+#include "reportengine/text_layout.h"
 
 namespace r5::engine {
 

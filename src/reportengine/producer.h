@@ -3,8 +3,8 @@
 // runs the before-print handlers, breaks pages and renders the bands.
 #include <vector>
 
-#include "pagination.h"
-#include "report.h"
+#include "reportengine/pagination.h"
+#include "reportengine/report.h"
 
 namespace r5::engine {
 

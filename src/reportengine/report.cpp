@@ -1,9 +1,9 @@
-#include "report.h"
+#include "reportengine/report.h"
 
-#include "dataset.h"
-#include "producer.h"
-#include "report_error.h"
-#include "text_layout.h"
+#include "dataaccess/dataset.h"
+#include "reportengine/producer.h"
+#include "reportengine/report_error.h"
+#include "reportengine/text_layout.h"
 
 namespace r5::engine {
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "layout.h"
-#include "page_model.h"
+#include "reportengine/layout.h"
+#include "reportengine/page_model.h"
 
 namespace r5::data {
 class Dataset;

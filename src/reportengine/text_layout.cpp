@@ -1,4 +1,4 @@
-#include "text_layout.h"
+#include "reportengine/text_layout.h"
 
 #include <QImage>
 

@@ -7,9 +7,9 @@
 #include <deque>
 #include <memory>
 
-#include "fonts.h"
-#include "layout.h"
-#include "page_model.h"
+#include "reportengine/fonts.h"
+#include "reportengine/layout.h"
+#include "reportengine/page_model.h"
 
 namespace r5::engine {
 

@@ -1,4 +1,4 @@
-#include "anomaly_codes.h"
+#include "reports/anomaly_codes.h"
 
 namespace r5::reports {
 

@@ -1,8 +1,8 @@
-#include "lot_legends.h"
+#include "reports/lot_legends.h"
 
-#include "anomaly_codes.h"
-#include "db_error.h"
-#include "korva7.h"
+#include "reports/anomaly_codes.h"
+#include "dataaccess/db_error.h"
+#include "session/korva7.h"
 
 namespace r5::reports {
 

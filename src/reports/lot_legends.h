@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "connection.h"
-#include "dataset.h"
-#include "query.h"
+#include "dataaccess/connection.h"
+#include "dataaccess/dataset.h"
+#include "dataaccess/query.h"
 
 namespace r5::reports {
 

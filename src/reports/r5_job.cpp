@@ -1,4 +1,4 @@
-#include "r5_job.h"
+#include "reports/r5_job.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "devices.h"
-#include "fonts.h"
-#include "r5_report.h"
+#include "reportengine/devices.h"
+#include "reportengine/fonts.h"
+#include "reports/r5_report.h"
 
 namespace r5::reports {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "connection.h"
-#include "rastreabilidade_model.h"
+#include "dataaccess/connection.h"
+#include "reports/rastreabilidade_model.h"
 
 namespace r5::reports {
 

@@ -1,11 +1,11 @@
-#include "r5_report.h"
+#include "reports/r5_report.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <stdexcept>
 
-#include "dataset.h"
-#include "korva7.h"
+#include "dataaccess/dataset.h"
+#include "session/korva7.h"
 
 // Resources of a static library must be registered explicitly, outside any namespace.
 static void initReportLayoutResources() { Q_INIT_RESOURCE(reports_layouts); }

@@ -7,10 +7,10 @@
 #include <functional>
 #include <optional>
 
-#include "connection.h"
-#include "page_model.h"
-#include "rastreabilidade_model.h"
-#include "report.h"
+#include "dataaccess/connection.h"
+#include "reportengine/page_model.h"
+#include "reports/rastreabilidade_model.h"
+#include "reportengine/report.h"
 
 namespace r5::reports {
 

@@ -1,10 +1,10 @@
-#include "rastreabilidade_model.h"
+#include "reports/rastreabilidade_model.h"
 
 #include <cmath>
 
-#include "korva7.h"
-#include "report_sql.h"
-#include "tagged_value.h"
+#include "session/korva7.h"
+#include "reports/report_sql.h"
+#include "session/tagged_value.h"
 
 namespace r5::reports {
 

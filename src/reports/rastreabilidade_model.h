@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "connection.h"
-#include "dataset.h"
-#include "lot_legends.h"
-#include "query.h"
-#include "value.h"
+#include "dataaccess/connection.h"
+#include "dataaccess/dataset.h"
+#include "reports/lot_legends.h"
+#include "dataaccess/query.h"
+#include "dataaccess/value.h"
 
 namespace r5::reports {
 

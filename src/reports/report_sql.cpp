@@ -1,4 +1,4 @@
-#include "report_sql.h"
+#include "reports/report_sql.h"
 
 #include <QFile>
 #include <stdexcept>

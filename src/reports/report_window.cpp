@@ -1,4 +1,4 @@
-#include "report_window.h"
+#include "reports/report_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,15 +16,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "error_report.h"
-#include "fonts.h"
-#include "format_settings.h"
-#include "pesquisa_global7_report.h"
-#include "preview_source.h"
-#include "preview_window.h"
-#include "r5_report.h"
-#include "report_sql.h"
-#include "speed_button.h"
+#include "forms/error_report.h"
+#include "reportengine/fonts.h"
+#include "session/format_settings.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "forms/preview_source.h"
+#include "forms/preview_window.h"
+#include "reports/r5_report.h"
+#include "reports/report_sql.h"
+#include "forms/speed_button.h"
 
 namespace r5::reports {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "connection.h"
-#include "print_form.h"
-#include "rastreabilidade_model.h"
+#include "dataaccess/connection.h"
+#include "forms/print_form.h"
+#include "reports/rastreabilidade_model.h"
 
 class QButtonGroup;
 class QCheckBox;

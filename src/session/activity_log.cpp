@@ -1,9 +1,9 @@
-#include "activity_log.h"
+#include "session/activity_log.h"
 
 #include <QDir>
 #include <QFile>
 
-#include "session_error.h"
+#include "session/session_error.h"
 
 namespace r5::session {
 

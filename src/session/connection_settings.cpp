@@ -1,9 +1,9 @@
-#include "connection_settings.h"
+#include "session/connection_settings.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "connection.h"
+#include "dataaccess/connection.h"
 
 namespace r5::session {
 

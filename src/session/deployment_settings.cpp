@@ -1,4 +1,4 @@
-#include "deployment_settings.h"
+#include "session/deployment_settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "session_error.h"
+#include "session/session_error.h"
 
 namespace r5::session {
 

@@ -1,4 +1,4 @@
-#include "global_library.h"
+#include "session/global_library.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,11 +7,11 @@
 #include <QLocale>
 #include <cmath>
 
-#include "activity_log.h"
-#include "db_error.h"
-#include "deployment_settings.h"
-#include "query.h"
-#include "session_error.h"
+#include "session/activity_log.h"
+#include "dataaccess/db_error.h"
+#include "session/deployment_settings.h"
+#include "dataaccess/query.h"
+#include "session/session_error.h"
 
 namespace r5::session {
 

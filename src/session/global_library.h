@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "connection.h"
+#include "dataaccess/connection.h"
 
 namespace r5::session {
 

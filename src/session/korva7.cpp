@@ -1,10 +1,10 @@
-#include "korva7.h"
+#include "session/korva7.h"
 
 #include <QtEndian>
 
-#include "dataset.h"
-#include "global_library.h"
-#include "session_error.h"
+#include "dataaccess/dataset.h"
+#include "session/global_library.h"
+#include "session/session_error.h"
 
 namespace r5::session {
 

@@ -6,10 +6,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "connection.h"
-#include "query.h"
-#include "tagged_value.h"
-#include "value.h"
+#include "dataaccess/connection.h"
+#include "dataaccess/query.h"
+#include "session/tagged_value.h"
+#include "dataaccess/value.h"
 
 namespace r5::session {
 

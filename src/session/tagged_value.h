@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "value.h"
+#include "dataaccess/value.h"
 
 namespace r5::session {
 

@@ -2,9 +2,9 @@
 // parameters and the delivered field types.
 #include <gtest/gtest.h>
 
-#include "dataset.h"
-#include "edb_fixture.h"
-#include "qt_printers.h"
+#include "dataaccess/dataset.h"
+#include "embeddeddb/edb_fixture.h"
+#include "support/qt_printers.h"
 
 using namespace r5::data;
 using namespace r5::edb::test;

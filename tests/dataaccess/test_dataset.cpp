@@ -1,9 +1,9 @@
 // The in-memory dataset: walking, positions, field lookup and edits.
 #include <gtest/gtest.h>
 
-#include "dataset.h"
-#include "db_error.h"
-#include "qt_printers.h"
+#include "dataaccess/dataset.h"
+#include "dataaccess/db_error.h"
+#include "support/qt_printers.h"
 
 using namespace r5::data;
 

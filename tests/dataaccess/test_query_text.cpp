@@ -1,10 +1,10 @@
 // Statement text handling and parameter lists, without a database.
 #include <gtest/gtest.h>
 
-#include "param_list.h"
-#include "qt_printers.h"
-#include "query.h"
-#include "value.h"
+#include "dataaccess/param_list.h"
+#include "support/qt_printers.h"
+#include "dataaccess/query.h"
+#include "dataaccess/value.h"
 
 using namespace r5::data;
 

@@ -2,11 +2,11 @@
 // A throw-away stand-in database and connections to it, for the embedded database's tests.
 #include <QTemporaryDir>
 
-#include "connection.h"
-#include "database.h"
-#include "db_error.h"
-#include "embedded_driver.h"
-#include "query.h"
+#include "dataaccess/connection.h"
+#include "embeddeddb/database.h"
+#include "dataaccess/db_error.h"
+#include "embeddeddb/embedded_driver.h"
+#include "dataaccess/query.h"
 
 namespace r5::edb::test {
 

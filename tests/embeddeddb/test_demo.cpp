@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QtEndian>
 
-#include "demo_generator.h"
-#include "edb_fixture.h"
-#include "qt_printers.h"
+#include "demodata/demo_generator.h"
+#include "embeddeddb/edb_fixture.h"
+#include "support/qt_printers.h"
 
 using namespace r5::data;
 using namespace r5::edb;

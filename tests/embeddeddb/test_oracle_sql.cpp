@@ -2,8 +2,8 @@
 // built-in functions and the package routines computed from the tables.
 #include <gtest/gtest.h>
 
-#include "edb_fixture.h"
-#include "qt_printers.h"
+#include "embeddeddb/edb_fixture.h"
+#include "support/qt_printers.h"
 
 using namespace r5::data;
 using namespace r5::edb::test;

@@ -1,9 +1,9 @@
 // Each rewrite rule on its own: Oracle text in, SQLite text out (or a clear refusal).
 #include <gtest/gtest.h>
 
-#include "db_error.h"
-#include "oracle_rewrite.h"
-#include "qt_printers.h"
+#include "dataaccess/db_error.h"
+#include "embeddeddb/oracle_rewrite.h"
+#include "support/qt_printers.h"
 
 using r5::edb::rewriteOracleSql;
 using r5::edb::StatementKind;

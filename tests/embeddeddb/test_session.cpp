@@ -2,8 +2,8 @@
 // grants, trace, private keyed value lists and the declared column types.
 #include <gtest/gtest.h>
 
-#include "edb_fixture.h"
-#include "qt_printers.h"
+#include "embeddeddb/edb_fixture.h"
+#include "support/qt_printers.h"
 
 using namespace r5::data;
 using namespace r5::edb::test;

@@ -15,13 +15,13 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "dataset.h"
-#include "db_error.h"
-#include "modal_driver.h"
-#include "num_edit.h"
-#include "print_form.h"
-#include "qt_printers.h"
-#include "speed_button.h"
+#include "dataaccess/dataset.h"
+#include "dataaccess/db_error.h"
+#include "forms/modal_driver.h"
+#include "forms/num_edit.h"
+#include "forms/print_form.h"
+#include "support/qt_printers.h"
+#include "forms/speed_button.h"
 
 using namespace r5::forms;
 

@@ -1,5 +1,5 @@
 // TNumEdit driven with real key and mouse events on a shown window.
-#include "num_edit.h"
+#include "forms/num_edit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <variant>
 
-#include "qt_printers.h"
+#include "support/qt_printers.h"
 
 using r5::forms::NumEditRules;
 using r5::forms::TNumEdit;

@@ -11,15 +11,15 @@
 #include <map>
 #include <stdexcept>
 
-#include "dataset.h"
-#include "num_edit.h"
-#include "page_view_geometry.h"
-#include "page_viewer.h"
-#include "preview_source.h"
-#include "preview_window.h"
-#include "qt_printers.h"
-#include "report.h"
-#include "speed_button.h"
+#include "dataaccess/dataset.h"
+#include "forms/num_edit.h"
+#include "forms/page_view_geometry.h"
+#include "forms/page_viewer.h"
+#include "forms/preview_source.h"
+#include "forms/preview_window.h"
+#include "support/qt_printers.h"
+#include "reportengine/report.h"
+#include "forms/speed_button.h"
 
 using namespace r5::forms;
 

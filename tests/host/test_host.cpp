@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QProcess>
 
-#include "edb_fixture.h"
-#include "host_options.h"
-#include "qt_printers.h"
+#include "embeddeddb/edb_fixture.h"
+#include "host/host_options.h"
+#include "support/qt_printers.h"
 
 namespace {
 

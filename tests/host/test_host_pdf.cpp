@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include "demo_generator.h"
-#include "edb_fixture.h"
-#include "qt_printers.h"
+#include "demodata/demo_generator.h"
+#include "embeddeddb/edb_fixture.h"
+#include "support/qt_printers.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "edb_fixture.h"
-#include "modal_watcher.h"
-#include "qt_printers.h"
+#include "embeddeddb/edb_fixture.h"
+#include "library/modal_watcher.h"
+#include "support/qt_printers.h"
 #include "r5rastreabilidade.h"
-#include "scoped_env.h"
+#include "session/scoped_env.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "edb_fixture.h"
-#include "global_library.h"
-#include "library_calls.h"
-#include "library_runtime.h"
-#include "qt_printers.h"
-#include "session_fixture.h"
+#include "embeddeddb/edb_fixture.h"
+#include "session/global_library.h"
+#include "library/library_calls.h"
+#include "library/library_runtime.h"
+#include "support/qt_printers.h"
+#include "session/session_fixture.h"
 
 namespace r5::library {
 namespace {

@@ -2,9 +2,9 @@
 // in-memory dataset.
 #include <gtest/gtest.h>
 
-#include "lookup_table_model.h"
-#include "qt_printers.h"
-#include "row_marks.h"
+#include "lookup/lookup_table_model.h"
+#include "support/qt_printers.h"
+#include "lookup/row_marks.h"
 
 using namespace r5::lookup;
 using r5::data::Dataset;

@@ -10,8 +10,8 @@
 
 #include "dataaccess/connection.h"
 #include "dataaccess/query.h"
-#include "database.h"
-#include "embedded_driver.h"
+#include "embeddeddb/database.h"
+#include "embeddeddb/embedded_driver.h"
 
 namespace r5::lookup::test {
 

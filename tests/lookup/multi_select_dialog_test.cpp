@@ -10,9 +10,9 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "lookup_fixture.h"
-#include "pesquisa_global7_report.h"
-#include "qt_printers.h"
+#include "lookup/lookup_fixture.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "support/qt_printers.h"
 
 using namespace r5::lookup;
 using namespace r5::lookup::test;

@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include "dataaccess/db_error.h"
-#include "lookup_fixture.h"
-#include "pesquisa_global7.h"
-#include "qt_printers.h"
+#include "lookup/lookup_fixture.h"
+#include "lookup/pesquisa_global7.h"
+#include "support/qt_printers.h"
 
 using namespace r5::lookup;
 using namespace r5::lookup::test;

@@ -1,10 +1,10 @@
 // The lookup statements: search conditions, markers, ordering and the active-state line.
-#include "statement_text.h"
+#include "lookup/statement_text.h"
 
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
-#include "search_condition.h"
+#include "support/qt_printers.h"
+#include "lookup/search_condition.h"
 
 using namespace r5::lookup;
 

@@ -1,5 +1,5 @@
 // Page breaks as a function of block heights and page space: one table of cases.
-#include "pagination.h"
+#include "reportengine/pagination.h"
 
 #include <gtest/gtest.h>
 

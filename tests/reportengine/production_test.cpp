@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "dataset.h"
-#include "devices.h"
-#include "pdf_reader.h"
-#include "qt_printers.h"
-#include "report.h"
-#include "report_error.h"
+#include "dataaccess/dataset.h"
+#include "reportengine/devices.h"
+#include "reportengine/pdf_reader.h"
+#include "support/qt_printers.h"
+#include "reportengine/report.h"
+#include "reportengine/report_error.h"
 
 using namespace r5::engine;
 using r5::data::Dataset;

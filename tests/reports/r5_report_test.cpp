@@ -1,21 +1,21 @@
 // The report "R5" produced from a small slaughter day and read back as a user sees it:
 // the PDF through poppler-utils, and the page model where a PDF cannot tell (colours,
 // the logo's place).
-#include "r5_report.h"
+#include "reports/r5_report.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "database.h"
-#include "demo_generator.h"
-#include "devices.h"
-#include "embedded_driver.h"
-#include "pdf_reader.h"
-#include "qt_printers.h"
-#include "query.h"
-#include "r5_job.h"
+#include "embeddeddb/database.h"
+#include "demodata/demo_generator.h"
+#include "reportengine/devices.h"
+#include "embeddeddb/embedded_driver.h"
+#include "reportengine/pdf_reader.h"
+#include "support/qt_printers.h"
+#include "dataaccess/query.h"
+#include "reports/r5_job.h"
 
 namespace r5::reports {
 namespace {

@@ -1,9 +1,9 @@
-#include "report_fixture.h"
+#include "reports/report_fixture.h"
 
 #include <QStringList>
 
-#include "embedded_driver.h"
-#include "query.h"
+#include "embeddeddb/embedded_driver.h"
+#include "dataaccess/query.h"
 
 namespace r5::reports::test {
 

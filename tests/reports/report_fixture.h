@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "connection.h"
-#include "database.h"
-#include "value.h"
+#include "dataaccess/connection.h"
+#include "embeddeddb/database.h"
+#include "dataaccess/value.h"
 
 namespace r5::reports::test {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "dataset.h"
-#include "query.h"
+#include "dataaccess/dataset.h"
+#include "dataaccess/query.h"
 
 namespace r5::reports::test {
 

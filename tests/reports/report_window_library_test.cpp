@@ -15,11 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "page_viewer.h"
-#include "qt_printers.h"
+#include "forms/page_viewer.h"
+#include "support/qt_printers.h"
 #include "r5rastreabilidade.h"
-#include "report_fixture.h"
-#include "window_test_util.h"
+#include "reports/report_fixture.h"
+#include "reports/window_test_util.h"
 
 using namespace r5::reports::test;
 

@@ -1,6 +1,6 @@
 // The report window over the hand-built slaughter day: its controls, its exit handlers,
 // the destination lookup and the run to the preview and the printer, through real widgets.
-#include "report_window.h"
+#include "reports/report_window.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "num_edit.h"
-#include "page_viewer.h"
-#include "pesquisa_global7_report.h"
-#include "preview_window.h"
-#include "qt_printers.h"
-#include "report_fixture.h"
-#include "speed_button.h"
-#include "window_test_util.h"
+#include "forms/num_edit.h"
+#include "forms/page_viewer.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "forms/preview_window.h"
+#include "support/qt_printers.h"
+#include "reports/report_fixture.h"
+#include "forms/speed_button.h"
+#include "reports/window_test_util.h"
 
 using namespace r5::reports;
 using namespace r5::reports::test;

@@ -1,13 +1,13 @@
 // The report's statements on the hand-built fixture (report_fixture.cpp).
 #include <gtest/gtest.h>
 
-#include "db_error.h"
-#include "qt_printers.h"
-#include "query.h"
-#include "rastreabilidade_model.h"
-#include "report_fixture.h"
-#include "report_sql.h"
-#include "report_test_util.h"
+#include "dataaccess/db_error.h"
+#include "support/qt_printers.h"
+#include "dataaccess/query.h"
+#include "reports/rastreabilidade_model.h"
+#include "reports/report_fixture.h"
+#include "reports/report_sql.h"
+#include "reports/report_test_util.h"
 
 namespace r5::reports::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "page_model.h"
+#include "reportengine/page_model.h"
 
 namespace r5::reports::test {
 

@@ -5,9 +5,9 @@
 #include <QLocale>
 #include <memory>
 
-#include "edb_fixture.h"
-#include "global_library.h"
-#include "scoped_env.h"
+#include "embeddeddb/edb_fixture.h"
+#include "session/global_library.h"
+#include "session/scoped_env.h"
 
 namespace r5::session::test {
 

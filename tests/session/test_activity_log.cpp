@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "activity_log.h"
-#include "global_library.h"
-#include "qt_printers.h"
-#include "session_error.h"
+#include "session/activity_log.h"
+#include "session/global_library.h"
+#include "support/qt_printers.h"
+#include "session/session_error.h"
 
 namespace r5::session {
 namespace {

@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "deployment_settings.h"
-#include "session_error.h"
-#include "session_fixture.h"
+#include "session/deployment_settings.h"
+#include "session/session_error.h"
+#include "session/session_fixture.h"
 
 namespace r5::session {
 namespace {

@@ -1,6 +1,6 @@
-#include "korva7.h"
-#include "qt_printers.h"
-#include "session_fixture.h"
+#include "session/korva7.h"
+#include "support/qt_printers.h"
+#include "session/session_fixture.h"
 
 namespace r5::session {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "connection_settings.h"
-#include "global_library.h"
-#include "qt_printers.h"
+#include "session/connection_settings.h"
+#include "session/global_library.h"
+#include "support/qt_printers.h"
 
 namespace r5::session {
 namespace {

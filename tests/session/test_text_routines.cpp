@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "korva7.h"
-#include "qt_printers.h"
+#include "session/korva7.h"
+#include "support/qt_printers.h"
 
 namespace r5::session {
 namespace {

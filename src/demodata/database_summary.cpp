@@ -1,8 +1,8 @@
-#include "database_summary.h"
+#include "demodata/database_summary.h"
 
 #include <QTextStream>
 
-#include "database.h"
+#include "embeddeddb/database.h"
 
 namespace r5::edb {
 

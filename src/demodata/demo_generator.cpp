@@ -1,4 +1,4 @@
-#include "demo_generator.h"
+#include "demodata/demo_generator.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "database.h"
+#include "embeddeddb/database.h"
 
 namespace r5::edb {
 

@@ -16,16 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "connection_settings.h"
-#include "embedded_driver.h"
-#include "format_settings.h"
-#include "global_library.h"
-#include "num_edit.h"
-#include "page_viewer.h"
-#include "pesquisa_global7_report.h"
-#include "preview_window.h"
-#include "report_window.h"
-#include "speed_button.h"
+#include "session/connection_settings.h"
+#include "embeddeddb/embedded_driver.h"
+#include "session/format_settings.h"
+#include "session/global_library.h"
+#include "forms/num_edit.h"
+#include "forms/page_viewer.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "forms/preview_window.h"
+#include "reports/report_window.h"
+#include "forms/speed_button.h"
 
 namespace {
 

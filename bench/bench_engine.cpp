@@ -1,5 +1,5 @@
 // Figures, not a test: produces the lots layout over 40,000 detail rows and
-// writes it to PDF. Usage: reportengine_benchmark [rows] [out.pdf]
+// writes it to PDF. Usage: r5-bench-engine [rows] [out.pdf]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "dataset.h"
-#include "devices.h"
-#include "report.h"
+#include "dataaccess/dataset.h"
+#include "reportengine/devices.h"
+#include "reportengine/report.h"
 
 using namespace r5::engine;
 using r5::data::FieldDef;
