@@ -15,11 +15,11 @@
 #include <functional>
 #include <set>
 
-#include "embeddeddb/database.h"
+#include "dataaccess/query.h"
 #include "demodata/demo_generator.h"
+#include "embeddeddb/database.h"
 #include "embeddeddb/embedded_driver.h"
 #include "embeddeddb/password_hash.h"
-#include "dataaccess/query.h"
 #include "reports/rastreabilidade_model.h"
 
 namespace {

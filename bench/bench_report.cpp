@@ -12,10 +12,10 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "session/connection_settings.h"
 #include "embeddeddb/embedded_driver.h"
-#include "session/global_library.h"
 #include "reports/r5_job.h"
+#include "session/connection_settings.h"
+#include "session/global_library.h"
 
 namespace {
 

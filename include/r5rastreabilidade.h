@@ -70,8 +70,7 @@ typedef void (*R5_PageProgress)(int pages, void* context);
  *   AGE SUMMARY=0|1          print the summary by age bracket (default 1)
  * `progress` may be NULL. Returns the number of pages written, or -1 on failure (see
  * R5_LastError). */
-int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProgress progress,
-                 void* context);
+int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProgress progress, void* context);
 
 /* For hosts without an event loop of their own (such as r5-host): runs the user-interface
  * event loop until no window of the library is shown any more, then returns. Returns at

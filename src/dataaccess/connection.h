@@ -11,7 +11,7 @@
 namespace r5::data {
 
 class Connection {
-public:
+  public:
     using Handler = std::function<void(Connection&)>;
 
     Connection() = default;
@@ -47,7 +47,7 @@ public:
     // The open session, opening it first when closed.
     DriverSession& session();
 
-private:
+  private:
     ParamList params_;
     Handler beforeConnect_;
     Handler afterConnect_;

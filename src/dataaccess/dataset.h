@@ -14,7 +14,7 @@ class Dataset;
 
 // A field of the dataset's current row.
 class Field {
-public:
+  public:
     Field(const Dataset& ds, int index) : ds_(&ds), index_(index) {}
     const FieldDef& def() const;
     const QString& name() const { return def().name; }
@@ -29,13 +29,13 @@ public:
     QByteArray asBytes() const { return value().toBytes(); }
     int index() const { return index_; }
 
-private:
+  private:
     const Dataset* ds_;
     int index_;
 };
 
 class Dataset {
-public:
+  public:
     using Bookmark = int;
 
     Dataset() = default;
@@ -46,7 +46,10 @@ public:
     // Fetches every row of the provider's query; on failure the dataset stays closed.
     void open();
     void close();
-    void refresh() { close(); open(); }
+    void refresh() {
+        close();
+        open();
+    }
     bool isActive() const { return active_; }
     // Fills the dataset from rows fetched elsewhere.
     void load(RowSet rows);
@@ -76,7 +79,7 @@ public:
     // Edits one column of the current row in memory.
     void setValue(const QString& name, const Value& value);
 
-private:
+  private:
     void requireActive() const;
 
     Query* provider_ = nullptr;

@@ -18,10 +18,12 @@ void registerDriver(const QString& driverId, DriverFactory factory) {
 }
 
 std::unique_ptr<Driver> createDriver(const QString& driverId) {
-    if (driverId.isEmpty()) throw DatabaseError("Conexão sem driver definido (parâmetro DriverID vazio).");
+    if (driverId.isEmpty())
+        throw DatabaseError("Conexão sem driver definido (parâmetro DriverID vazio).");
     auto it = registry().find(driverId.toUpper());
     if (it == registry().end())
-        throw DatabaseError(QString("Driver de banco de dados \"%1\" não disponível nesta versão.").arg(driverId));
+        throw DatabaseError(
+            QString("Driver de banco de dados \"%1\" não disponível nesta versão.").arg(driverId));
     return it->second();
 }
 

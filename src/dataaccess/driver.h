@@ -33,7 +33,7 @@ struct ColumnDesc {
 };
 
 class DriverStatement {
-public:
+  public:
     virtual ~DriverStatement() = default;
     // Binds one parameter; the name is upper-case and without the colon.
     virtual void bind(const QString& name, const Value& value) = 0;
@@ -45,13 +45,13 @@ public:
 };
 
 class DriverSession {
-public:
+  public:
     virtual ~DriverSession() = default;
     virtual std::unique_ptr<DriverStatement> prepare(const QString& sql) = 0;
 };
 
 class Driver {
-public:
+  public:
     virtual ~Driver() = default;
     // Opens a session with the connection's parameters ("Database", "User_Name", "Password", ...).
     virtual std::unique_ptr<DriverSession> connect(const ParamList& params) = 0;

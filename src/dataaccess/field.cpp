@@ -25,13 +25,18 @@ constexpr MappingRule kRules[] = {
 // The driver's own type for a column that matches no rule.
 FieldType driverType(const ColumnDesc& c) {
     switch (c.type) {
-        case SourceType::Decimal: return c.scale == 0 ? FieldType::Int64 : FieldType::Float;
+        case SourceType::Decimal:
+            return c.scale == 0 ? FieldType::Int64 : FieldType::Float;
         case SourceType::ExtendedDecimal:
-        case SourceType::Float: return FieldType::Float;
-        case SourceType::Date: return FieldType::Timestamp;
-        case SourceType::Blob: return FieldType::Blob;
+        case SourceType::Float:
+            return FieldType::Float;
+        case SourceType::Date:
+            return FieldType::Timestamp;
+        case SourceType::Blob:
+            return FieldType::Blob;
         case SourceType::Text:
-        case SourceType::Unknown: return FieldType::Text;
+        case SourceType::Unknown:
+            return FieldType::Text;
     }
     return FieldType::Text;
 }
@@ -54,12 +59,18 @@ Value coerce(const Value& raw, FieldType type) {
     switch (type) {
         case FieldType::Int8:
         case FieldType::Int16:
-        case FieldType::Int32: return Value(static_cast<std::int32_t>(raw.toInt64()));
-        case FieldType::Int64: return Value(raw.toInt64());
-        case FieldType::Float: return Value(raw.toDouble());
-        case FieldType::Text: return raw.kind() == ValueKind::Text ? raw : Value(raw.toString());
-        case FieldType::Timestamp: return Value(raw.toDateTime());
-        case FieldType::Blob: return Value(raw.toBytes());
+        case FieldType::Int32:
+            return Value(static_cast<std::int32_t>(raw.toInt64()));
+        case FieldType::Int64:
+            return Value(raw.toInt64());
+        case FieldType::Float:
+            return Value(raw.toDouble());
+        case FieldType::Text:
+            return raw.kind() == ValueKind::Text ? raw : Value(raw.toString());
+        case FieldType::Timestamp:
+            return Value(raw.toDateTime());
+        case FieldType::Blob:
+            return Value(raw.toBytes());
     }
     return raw;
 }

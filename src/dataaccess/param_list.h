@@ -9,7 +9,7 @@
 namespace r5::data {
 
 class ParamList {
-public:
+  public:
     std::optional<QString> value(const QString& name) const;
     QString valueOr(const QString& name, const QString& fallback = {}) const;
     bool contains(const QString& name) const { return value(name).has_value(); }
@@ -21,7 +21,7 @@ public:
     const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
     bool operator==(const ParamList&) const = default;
 
-private:
+  private:
     std::vector<std::pair<QString, QString>> entries_;
 };
 

@@ -16,13 +16,23 @@ FieldType typeFromValues(const std::vector<std::vector<Value>>& rows, std::size_
     bool anyFloat = false, anyInt = false, anyDate = false, anyBytes = false;
     for (const auto& row : rows) {
         switch (row[column].kind()) {
-            case ValueKind::Text: return FieldType::Text;
-            case ValueKind::Bytes: anyBytes = true; break;
-            case ValueKind::DateTime: anyDate = true; break;
-            case ValueKind::Float: anyFloat = true; break;
+            case ValueKind::Text:
+                return FieldType::Text;
+            case ValueKind::Bytes:
+                anyBytes = true;
+                break;
+            case ValueKind::DateTime:
+                anyDate = true;
+                break;
+            case ValueKind::Float:
+                anyFloat = true;
+                break;
             case ValueKind::Int32:
-            case ValueKind::Int64: anyInt = true; break;
-            case ValueKind::Null: break;
+            case ValueKind::Int64:
+                anyInt = true;
+                break;
+            case ValueKind::Null:
+                break;
         }
     }
     if (anyBytes) return FieldType::Blob;
@@ -42,7 +52,10 @@ QStringList findParameters(const QString& sql) {
         if (c == '\'' || c == '"') {  // literal or quoted name; doubled quotes stay inside
             for (++i; i < n; ++i) {
                 if (sql[i] != c) continue;
-                if (i + 1 < n && sql[i + 1] == c) { ++i; continue; }
+                if (i + 1 < n && sql[i + 1] == c) {
+                    ++i;
+                    continue;
+                }
                 break;
             }
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
@@ -50,7 +63,8 @@ QStringList findParameters(const QString& sql) {
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
             const qsizetype end = sql.indexOf("*/", i + 2);
             i = end < 0 ? n : end + 1;
-        } else if (c == ':' && i + 1 < n && isNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+        } else if (c == ':' && i + 1 < n && isNameStart(sql[i + 1]) &&
+                   (i == 0 || sql[i - 1] != ':')) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql[j])) ++j;
             const QString name = sql.mid(i + 1, j - i - 1).toUpper();
@@ -61,9 +75,7 @@ QStringList findParameters(const QString& sql) {
     return names;
 }
 
-void Query::setText(const QString& text) {
-    lines_ = text.split(QRegularExpression("\r\n|\r|\n"));
-}
+void Query::setText(const QString& text) { lines_ = text.split(QRegularExpression("\r\n|\r|\n")); }
 
 void Query::clear() {
     lines_.clear();
@@ -107,7 +119,8 @@ RowSet Query::fetchAll() {
         FieldDef def;
         def.name = columns[c].name;
         def.source = columns[c];
-        def.type = isComputed(columns[c]) ? typeFromValues(result.rows, c) : mapColumnType(columns[c]);
+        def.type =
+            isComputed(columns[c]) ? typeFromValues(result.rows, c) : mapColumnType(columns[c]);
         result.fields.push_back(def);
         for (auto& r : result.rows) {
             if (!r[c].isNull()) r[c] = coerce(r[c], def.type);

@@ -20,7 +20,7 @@ struct RowSet {
 };
 
 class Query {
-public:
+  public:
     explicit Query(Connection& connection) : connection_(&connection) {}
 
     Connection& connection() const { return *connection_; }
@@ -51,7 +51,7 @@ public:
     // Runs the statement and fetches every row.
     RowSet fetchAll();
 
-private:
+  private:
     std::unique_ptr<DriverStatement> prepareAndBind();
 
     Connection* connection_;

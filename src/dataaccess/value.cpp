@@ -12,7 +12,8 @@ constexpr double kMsecsPerDay = 86400000.0;
 DateTime DateTime::fromDate(const QDate& d) { return {static_cast<double>(kEpoch.daysTo(d))}; }
 
 DateTime DateTime::fromQDateTime(const QDateTime& dt) {
-    return {static_cast<double>(kEpoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / kMsecsPerDay};
+    return {static_cast<double>(kEpoch.daysTo(dt.date())) +
+            dt.time().msecsSinceStartOfDay() / kMsecsPerDay};
 }
 
 DateTime DateTime::now() { return fromQDateTime(QDateTime::currentDateTime()); }
@@ -35,38 +36,56 @@ QDateTime DateTime::toQDateTime() const { return QDateTime(date(), time()); }
 
 double Value::toDouble() const {
     switch (kind()) {
-        case ValueKind::Null: return 0.0;
-        case ValueKind::Float: return std::get<double>(data_);
-        case ValueKind::Int32: return std::get<std::int32_t>(data_);
-        case ValueKind::Int64: return static_cast<double>(std::get<std::int64_t>(data_));
-        case ValueKind::DateTime: return std::get<DateTime>(data_).days;
-        case ValueKind::Text: return std::get<QString>(data_).toDouble();
-        case ValueKind::Bytes: return 0.0;
+        case ValueKind::Null:
+            return 0.0;
+        case ValueKind::Float:
+            return std::get<double>(data_);
+        case ValueKind::Int32:
+            return std::get<std::int32_t>(data_);
+        case ValueKind::Int64:
+            return static_cast<double>(std::get<std::int64_t>(data_));
+        case ValueKind::DateTime:
+            return std::get<DateTime>(data_).days;
+        case ValueKind::Text:
+            return std::get<QString>(data_).toDouble();
+        case ValueKind::Bytes:
+            return 0.0;
     }
     return 0.0;
 }
 
 std::int64_t Value::toInt64() const {
     switch (kind()) {
-        case ValueKind::Int32: return std::get<std::int32_t>(data_);
-        case ValueKind::Int64: return std::get<std::int64_t>(data_);
-        case ValueKind::Text: return std::get<QString>(data_).toLongLong();
-        default: return static_cast<std::int64_t>(std::llround(toDouble()));
+        case ValueKind::Int32:
+            return std::get<std::int32_t>(data_);
+        case ValueKind::Int64:
+            return std::get<std::int64_t>(data_);
+        case ValueKind::Text:
+            return std::get<QString>(data_).toLongLong();
+        default:
+            return static_cast<std::int64_t>(std::llround(toDouble()));
     }
 }
 
 QString Value::toString() const {
     switch (kind()) {
-        case ValueKind::Null: return {};
-        case ValueKind::Float: return QString::number(std::get<double>(data_), 'g', 15);
-        case ValueKind::Int32: return QString::number(std::get<std::int32_t>(data_));
-        case ValueKind::Int64: return QString::number(std::get<std::int64_t>(data_));
+        case ValueKind::Null:
+            return {};
+        case ValueKind::Float:
+            return QString::number(std::get<double>(data_), 'g', 15);
+        case ValueKind::Int32:
+            return QString::number(std::get<std::int32_t>(data_));
+        case ValueKind::Int64:
+            return QString::number(std::get<std::int64_t>(data_));
         case ValueKind::DateTime: {
             const QDateTime dt = std::get<DateTime>(data_).toQDateTime();
-            return dt.time() == QTime(0, 0) ? dt.toString("dd/MM/yyyy") : dt.toString("dd/MM/yyyy hh:mm:ss");
+            return dt.time() == QTime(0, 0) ? dt.toString("dd/MM/yyyy")
+                                            : dt.toString("dd/MM/yyyy hh:mm:ss");
         }
-        case ValueKind::Text: return std::get<QString>(data_);
-        case ValueKind::Bytes: return QString::fromUtf8(std::get<QByteArray>(data_));
+        case ValueKind::Text:
+            return std::get<QString>(data_);
+        case ValueKind::Bytes:
+            return QString::fromUtf8(std::get<QByteArray>(data_));
     }
     return {};
 }
@@ -78,9 +97,12 @@ DateTime Value::toDateTime() const {
 
 QByteArray Value::toBytes() const {
     switch (kind()) {
-        case ValueKind::Null: return {};
-        case ValueKind::Bytes: return std::get<QByteArray>(data_);
-        default: return toString().toUtf8();
+        case ValueKind::Null:
+            return {};
+        case ValueKind::Bytes:
+            return std::get<QByteArray>(data_);
+        default:
+            return toString().toUtf8();
     }
 }
 

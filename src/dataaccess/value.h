@@ -30,10 +30,11 @@ struct Null {
 // Kinds in the order of the variant below.
 enum class ValueKind { Null, Float, Int32, Int64, DateTime, Text, Bytes };
 
-using ValueData = std::variant<Null, double, std::int32_t, std::int64_t, DateTime, QString, QByteArray>;
+using ValueData =
+    std::variant<Null, double, std::int32_t, std::int64_t, DateTime, QString, QByteArray>;
 
 class Value {
-public:
+  public:
     Value() = default;
     Value(Null) {}
     Value(double v) : data_(v) {}
@@ -57,7 +58,7 @@ public:
 
     bool operator==(const Value&) const = default;
 
-private:
+  private:
     ValueData data_;
 };
 

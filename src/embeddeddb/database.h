@@ -29,9 +29,9 @@
 #include <QString>
 #include <vector>
 
+#include "dataaccess/value.h"
 #include "embeddeddb/password_hash.h"
 #include "embeddeddb/sqlite_util.h"
-#include "dataaccess/value.h"
 
 namespace r5::edb {
 

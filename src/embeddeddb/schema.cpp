@@ -30,7 +30,8 @@ static QString schemaResource(const char* name) {
     initSchemaResources();
     QFile file(QStringLiteral(":/r5/embeddeddb/sql/%1.sql").arg(QLatin1String(name)));
     if (!file.open(QIODevice::ReadOnly))
-        throw r5::data::DatabaseError(QStringLiteral("Recurso de esquema ausente: %1").arg(file.fileName()));
+        throw r5::data::DatabaseError(
+            QStringLiteral("Recurso de esquema ausente: %1").arg(file.fileName()));
     return QString::fromUtf8(file.readAll());
 }
 

@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <memory>
 
-#include "reportengine/page_model.h"
 #include "forms/page_view_geometry.h"
+#include "reportengine/page_model.h"
 
 namespace r5::forms {
 

@@ -5,8 +5,8 @@
 #include "library/last_error.h"
 #include "library/library_calls.h"
 #include "library/library_runtime.h"
-#include "r5rastreabilidade.h"
 #include "library/report_export.h"
+#include "r5rastreabilidade.h"
 
 #define R5_EXPORT __attribute__((visibility("default")))
 

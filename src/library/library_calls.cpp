@@ -6,13 +6,13 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "session/connection_settings.h"
 #include "dataaccess/dataset.h"
+#include "dataaccess/query.h"
+#include "library/library_runtime.h"
+#include "session/connection_settings.h"
 #include "session/format_settings.h"
 #include "session/global_library.h"
 #include "session/korva7.h"
-#include "library/library_runtime.h"
-#include "dataaccess/query.h"
 
 namespace r5::library {
 
@@ -52,7 +52,8 @@ QString checkConnection() {
 void runUntilWindowsClosed() {
     const auto anyShown = [] {
         const auto windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); });
+        return std::any_of(windows.begin(), windows.end(),
+                           [](QWidget* w) { return w->isVisible(); });
     };
     if (!anyShown()) return;
     // Polled, because a modal dialog's nested loop may close the last window at any time.

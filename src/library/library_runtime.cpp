@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "session/format_settings.h"
-#include "session/global_library.h"
-#include "session/session_error.h"
 #include "embeddeddb/embedded_driver.h"
 #include "lookup/pesquisa_global7.h"
 #include "lookup/pesquisa_global7_report.h"
+#include "session/format_settings.h"
+#include "session/global_library.h"
+#include "session/session_error.h"
 
 namespace r5::library {
 

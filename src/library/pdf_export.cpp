@@ -1,10 +1,10 @@
 // R5_ExportPdf: the report "R5" for given parameters written to a PDF file, without
 // any window, on the session that DBSyncXE opened.
-#include "session/global_library.h"
 #include "library/last_error.h"
 #include "library/library_runtime.h"
-#include "reports/r5_job.h"
 #include "r5rastreabilidade.h"
+#include "reports/r5_job.h"
+#include "session/global_library.h"
 
 #define R5_EXPORT __attribute__((visibility("default")))
 

@@ -6,11 +6,11 @@
 #include <QMessageBox>
 #include <cmath>
 
-#include "session/korva7.h"
 #include "library/library_runtime.h"
-#include "session/global_library.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "reports/report_window.h"
+#include "session/global_library.h"
+#include "session/korva7.h"
 
 namespace r5::library {
 

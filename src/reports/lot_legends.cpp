@@ -1,7 +1,7 @@
 #include "reports/lot_legends.h"
 
-#include "reports/anomaly_codes.h"
 #include "dataaccess/db_error.h"
+#include "reports/anomaly_codes.h"
 #include "session/korva7.h"
 
 namespace r5::reports {

@@ -9,8 +9,8 @@
 
 #include "dataaccess/connection.h"
 #include "reportengine/page_model.h"
-#include "reports/rastreabilidade_model.h"
 #include "reportengine/report.h"
+#include "reports/rastreabilidade_model.h"
 
 namespace r5::reports {
 

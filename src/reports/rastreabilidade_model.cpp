@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "session/korva7.h"
 #include "reports/report_sql.h"
+#include "session/korva7.h"
 #include "session/tagged_value.h"
 
 namespace r5::reports {

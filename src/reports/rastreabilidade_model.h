@@ -7,9 +7,9 @@
 
 #include "dataaccess/connection.h"
 #include "dataaccess/dataset.h"
-#include "reports/lot_legends.h"
 #include "dataaccess/query.h"
 #include "dataaccess/value.h"
+#include "reports/lot_legends.h"
 
 namespace r5::reports {
 

@@ -17,14 +17,14 @@
 #include <functional>
 
 #include "forms/error_report.h"
-#include "reportengine/fonts.h"
-#include "session/format_settings.h"
-#include "lookup/pesquisa_global7_report.h"
 #include "forms/preview_source.h"
 #include "forms/preview_window.h"
+#include "forms/speed_button.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "reportengine/fonts.h"
 #include "reports/r5_report.h"
 #include "reports/report_sql.h"
-#include "forms/speed_button.h"
+#include "session/format_settings.h"
 
 namespace r5::reports {
 

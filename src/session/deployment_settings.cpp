@@ -63,7 +63,8 @@ QString rolePassword() {
     QString value = requiredSetting("KORVA_ROLE_PASSWORD", "senha do papel KORVA_USER");
     if (!isRolePasswordText(value))
         throw SessionError(
-            "Configuração KORVA_ROLE_PASSWORD inválida: a senha do papel deve começar por uma letra "
+            "Configuração KORVA_ROLE_PASSWORD inválida: a senha do papel deve começar por uma "
+            "letra "
             "e conter apenas letras e dígitos.");
     return value;
 }

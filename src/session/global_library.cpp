@@ -7,10 +7,10 @@
 #include <QLocale>
 #include <cmath>
 
-#include "session/activity_log.h"
 #include "dataaccess/db_error.h"
-#include "session/deployment_settings.h"
 #include "dataaccess/query.h"
+#include "session/activity_log.h"
+#include "session/deployment_settings.h"
 #include "session/session_error.h"
 
 namespace r5::session {

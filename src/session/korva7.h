@@ -8,8 +8,8 @@
 
 #include "dataaccess/connection.h"
 #include "dataaccess/query.h"
-#include "session/tagged_value.h"
 #include "dataaccess/value.h"
+#include "session/tagged_value.h"
 
 namespace r5::session {
 

@@ -12,7 +12,7 @@ using namespace r5::edb::test;
 namespace {
 
 class LayerOverDatabase : public ::testing::Test {
-protected:
+  protected:
     TestDatabase db;
     Connection conn;
     int setUps = 0;
@@ -63,14 +63,15 @@ TEST_F(LayerOverDatabase, AFailingHandlerLeavesTheConnectionClosed) {
 }
 
 TEST_F(LayerOverDatabase, OneParameterUnderAnyCaseAndEveryKindOfValue) {
-    const auto rows = fetch(conn,
-                            "SELECT :Numero + :NUMERO AS N, :texto AS T, :Inteiro AS I, :DATA AS D, "
-                            "NVL(:nulo, 'vazio') AS V FROM DUAL",
-                            {{"numero", Value(1.5)},
-                             {"TEXTO", Value("ação")},
-                             {"inteiro", Value(std::int32_t(42))},
-                             {"data", Value(DateTime::fromDate(QDate(2024, 10, 4)))},
-                             {"NULO", Value()}});
+    const auto rows =
+        fetch(conn,
+              "SELECT :Numero + :NUMERO AS N, :texto AS T, :Inteiro AS I, :DATA AS D, "
+              "NVL(:nulo, 'vazio') AS V FROM DUAL",
+              {{"numero", Value(1.5)},
+               {"TEXTO", Value("ação")},
+               {"inteiro", Value(std::int32_t(42))},
+               {"data", Value(DateTime::fromDate(QDate(2024, 10, 4)))},
+               {"NULO", Value()}});
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_DOUBLE_EQ(rows.rows[0][0].toDouble(), 3.0);
     EXPECT_EQ(rows.rows[0][1].toString(), "ação");
@@ -82,20 +83,24 @@ TEST_F(LayerOverDatabase, OneParameterUnderAnyCaseAndEveryKindOfValue) {
 
 TEST_F(LayerOverDatabase, DeliversTheMappedFieldTypes) {
     auto admin = db.admin();
-    admin.exec("INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (1, 'A', ?)",
-               {Value(QByteArray("BM"))});
     admin.exec(
-        "INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, ATIVA, "
+        "INSERT INTO KORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) VALUES (1, 'A', ?)",
+        {Value(QByteArray("BM"))});
+    admin.exec(
+        "INSERT INTO KORVA_PCP.LINHA_PRODUCAO (ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, "
+        "ATIVA, "
         "TIPO_PROCESSO) VALUES (12345678, 1, 'Linha', 1, 'M')");
-    admin.exec("INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
-               "PRIORIDADE, ATIVO) VALUES (1, 'EU', 'União Europeia', 'P', 120, 1)");
+    admin.exec(
+        "INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
+        "PRIORIDADE, ATIVO) VALUES (1, 'EU', 'União Europeia', 'P', 120, 1)");
     run(conn, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO, DATA) VALUES (5, 2.5, SYSDATE)");
 
     Query q(conn);
     q.setText(
         "SELECT L.ATIVA, D.PRIORIDADE, L.ID_LINHA_PRODUCAO, L.CODIGO_EMPRESA, C.NUMERO, C.DATA, "
         "E.LOGOTIPO, L.DESCRICAO, COUNT(*) OVER () AS CONTAGEM\n"
-        "FROM KORVA_PCP.LINHA_PRODUCAO L JOIN KORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA\n"
+        "FROM KORVA_PCP.LINHA_PRODUCAO L JOIN KORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = "
+        "L.CODIGO_EMPRESA\n"
         "CROSS JOIN KORVA_PEC.DESTINO_ABATE D CROSS JOIN KORVA.CLAUSULA_IN C");
     Dataset ds(q);
     ds.open();
@@ -104,10 +109,14 @@ TEST_F(LayerOverDatabase, DeliversTheMappedFieldTypes) {
         const char* field;
         FieldType type;
     } expected[] = {
-        {"ATIVA", FieldType::Int8},          {"PRIORIDADE", FieldType::Int16},
-        {"ID_LINHA_PRODUCAO", FieldType::Int32}, {"CODIGO_EMPRESA", FieldType::Int32},
-        {"NUMERO", FieldType::Float},        {"DATA", FieldType::Timestamp},
-        {"LOGOTIPO", FieldType::Blob},       {"DESCRICAO", FieldType::Text},
+        {"ATIVA", FieldType::Int8},
+        {"PRIORIDADE", FieldType::Int16},
+        {"ID_LINHA_PRODUCAO", FieldType::Int32},
+        {"CODIGO_EMPRESA", FieldType::Int32},
+        {"NUMERO", FieldType::Float},
+        {"DATA", FieldType::Timestamp},
+        {"LOGOTIPO", FieldType::Blob},
+        {"DESCRICAO", FieldType::Text},
         {"CONTAGEM", FieldType::Int64},
     };
     for (const auto& e : expected) EXPECT_EQ(ds.fieldByName(e.field).type(), e.type) << e.field;

@@ -13,7 +13,8 @@ RowSet lots() {
     FieldDef id{"ID_LOTE", FieldType::Int32, {}, kDefaultFieldFlags, false};
     FieldDef name{"Nome", FieldType::Text, {}, kDefaultFieldFlags, false};
     r.fields = {id, name};
-    r.rows = {{Value(std::int32_t(1)), Value("um")}, {Value(std::int32_t(2)), Value()},
+    r.rows = {{Value(std::int32_t(1)), Value("um")},
+              {Value(std::int32_t(2)), Value()},
               {Value(std::int32_t(3)), Value("três")}};
     return r;
 }

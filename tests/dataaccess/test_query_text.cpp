@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "dataaccess/param_list.h"
-#include "support/qt_printers.h"
 #include "dataaccess/query.h"
 #include "dataaccess/value.h"
+#include "support/qt_printers.h"
 
 using namespace r5::data;
 
@@ -75,6 +75,7 @@ TEST(ColumnTypeMapping, EachRuleAndTheDriverTypeOtherwise) {
         col.type = c.type;
         col.precision = c.precision;
         col.scale = c.scale;
-        EXPECT_EQ(mapColumnType(col), c.expected) << int(c.type) << " " << c.precision << "," << c.scale;
+        EXPECT_EQ(mapColumnType(col), c.expected)
+            << int(c.type) << " " << c.precision << "," << c.scale;
     }
 }

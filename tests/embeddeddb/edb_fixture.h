@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 
 #include "dataaccess/connection.h"
-#include "embeddeddb/database.h"
 #include "dataaccess/db_error.h"
-#include "embeddeddb/embedded_driver.h"
 #include "dataaccess/query.h"
+#include "embeddeddb/database.h"
+#include "embeddeddb/embedded_driver.h"
 
 namespace r5::edb::test {
 

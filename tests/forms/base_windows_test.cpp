@@ -20,8 +20,8 @@
 #include "forms/modal_driver.h"
 #include "forms/num_edit.h"
 #include "forms/print_form.h"
-#include "support/qt_printers.h"
 #include "forms/speed_button.h"
+#include "support/qt_printers.h"
 
 using namespace r5::forms;
 

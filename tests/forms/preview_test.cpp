@@ -17,9 +17,9 @@
 #include "forms/page_viewer.h"
 #include "forms/preview_source.h"
 #include "forms/preview_window.h"
-#include "support/qt_printers.h"
-#include "reportengine/report.h"
 #include "forms/speed_button.h"
+#include "reportengine/report.h"
+#include "support/qt_printers.h"
 
 using namespace r5::forms;
 

@@ -9,9 +9,9 @@
 
 #include "embeddeddb/edb_fixture.h"
 #include "library/modal_watcher.h"
-#include "support/qt_printers.h"
 #include "r5rastreabilidade.h"
 #include "session/scoped_env.h"
+#include "support/qt_printers.h"
 
 namespace {
 

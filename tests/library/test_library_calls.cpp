@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "embeddeddb/edb_fixture.h"
-#include "session/global_library.h"
 #include "library/library_calls.h"
 #include "library/library_runtime.h"
-#include "support/qt_printers.h"
+#include "session/global_library.h"
 #include "session/session_fixture.h"
+#include "support/qt_printers.h"
 
 namespace r5::library {
 namespace {

@@ -3,11 +3,11 @@
 #include <QDialog>
 #include <QMessageBox>
 
-#include "session/global_library.h"
 #include "library/library_runtime.h"
 #include "library/modal_watcher.h"
-#include "support/qt_printers.h"
 #include "library/report_export.h"
+#include "session/global_library.h"
+#include "support/qt_printers.h"
 
 namespace r5::library {
 namespace {

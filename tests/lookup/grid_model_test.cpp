@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "lookup/lookup_table_model.h"
-#include "support/qt_printers.h"
 #include "lookup/row_marks.h"
+#include "support/qt_printers.h"
 
 using namespace r5::lookup;
 using r5::data::Dataset;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/qt_printers.h"
 #include "lookup/search_condition.h"
+#include "support/qt_printers.h"
 
 using namespace r5::lookup;
 

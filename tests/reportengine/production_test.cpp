@@ -10,9 +10,9 @@
 #include "dataaccess/dataset.h"
 #include "reportengine/devices.h"
 #include "reportengine/pdf_reader.h"
-#include "support/qt_printers.h"
 #include "reportengine/report.h"
 #include "reportengine/report_error.h"
+#include "support/qt_printers.h"
 
 using namespace r5::engine;
 using r5::data::Dataset;

@@ -8,14 +8,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "embeddeddb/database.h"
-#include "demodata/demo_generator.h"
-#include "reportengine/devices.h"
-#include "embeddeddb/embedded_driver.h"
-#include "reportengine/pdf_reader.h"
-#include "support/qt_printers.h"
 #include "dataaccess/query.h"
+#include "demodata/demo_generator.h"
+#include "embeddeddb/database.h"
+#include "embeddeddb/embedded_driver.h"
+#include "reportengine/devices.h"
+#include "reportengine/pdf_reader.h"
 #include "reports/r5_job.h"
+#include "support/qt_printers.h"
 
 namespace r5::reports {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "embeddeddb/embedded_driver.h"
 #include "dataaccess/query.h"
+#include "embeddeddb/embedded_driver.h"
 
 namespace r5::reports::test {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "dataaccess/connection.h"
-#include "embeddeddb/database.h"
 #include "dataaccess/value.h"
+#include "embeddeddb/database.h"
 
 namespace r5::reports::test {
 

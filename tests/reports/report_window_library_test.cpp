@@ -16,10 +16,10 @@
 #include <QTest>
 
 #include "forms/page_viewer.h"
-#include "support/qt_printers.h"
 #include "r5rastreabilidade.h"
 #include "reports/report_fixture.h"
 #include "reports/window_test_util.h"
+#include "support/qt_printers.h"
 
 using namespace r5::reports::test;
 

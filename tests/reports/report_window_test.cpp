@@ -19,12 +19,12 @@
 
 #include "forms/num_edit.h"
 #include "forms/page_viewer.h"
-#include "lookup/pesquisa_global7_report.h"
 #include "forms/preview_window.h"
-#include "support/qt_printers.h"
-#include "reports/report_fixture.h"
 #include "forms/speed_button.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "reports/report_fixture.h"
 #include "reports/window_test_util.h"
+#include "support/qt_printers.h"
 
 using namespace r5::reports;
 using namespace r5::reports::test;

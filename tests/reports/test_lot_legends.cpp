@@ -1,12 +1,12 @@
 // Lot legends: keys 5 and 6 written per lot and summed by the legend statements.
 #include <gtest/gtest.h>
 
-#include "reports/anomaly_codes.h"
-#include "support/qt_printers.h"
 #include "dataaccess/query.h"
+#include "reports/anomaly_codes.h"
 #include "reports/rastreabilidade_model.h"
 #include "reports/report_fixture.h"
 #include "reports/report_test_util.h"
+#include "support/qt_printers.h"
 
 namespace r5::reports::test {
 namespace {

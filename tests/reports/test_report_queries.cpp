@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "dataaccess/db_error.h"
-#include "support/qt_printers.h"
 #include "dataaccess/query.h"
 #include "reports/rastreabilidade_model.h"
 #include "reports/report_fixture.h"
 #include "reports/report_sql.h"
 #include "reports/report_test_util.h"
+#include "support/qt_printers.h"
 
 namespace r5::reports::test {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "session/activity_log.h"
 #include "session/global_library.h"
-#include "support/qt_printers.h"
 #include "session/session_error.h"
+#include "support/qt_printers.h"
 
 namespace r5::session {
 namespace {

@@ -27,9 +27,8 @@ TEST(DeploymentSettings, RolePasswordMustBeALetterThenLettersAndDigits) {
     const struct {
         const char* value;
         bool accepted;
-    } cases[] = {
-        {"ABC123xyz", true}, {"A B", false}, {"A;DROP", false}, {"SENHA'", false}, {"ÇÃO1", false},
-        {"7FUEEWL6V88C", false}};
+    } cases[] = {{"ABC123xyz", true}, {"A B", false},  {"A;DROP", false},
+                 {"SENHA'", false},   {"ÇÃO1", false}, {"7FUEEWL6V88C", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         ScopedEnv env("KORVA_ROLE_PASSWORD", c.value);

@@ -2,9 +2,9 @@
 #include <QtEndian>
 
 #include "session/korva7.h"
-#include "support/qt_printers.h"
 #include "session/session_error.h"
 #include "session/session_fixture.h"
+#include "support/qt_printers.h"
 
 namespace r5::session {
 namespace {

@@ -1,6 +1,6 @@
 #include "session/korva7.h"
-#include "support/qt_printers.h"
 #include "session/session_fixture.h"
+#include "support/qt_printers.h"
 
 namespace r5::session {
 namespace {

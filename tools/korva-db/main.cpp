@@ -12,9 +12,9 @@
 #include <QRegularExpression>
 #include <cstdio>
 
-#include "embeddeddb/database.h"
 #include "demodata/database_summary.h"
 #include "demodata/demo_generator.h"
+#include "embeddeddb/database.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "session/connection_settings.h"
 #include "dataaccess/query.h"
-#include "session/deployment_settings.h"
 #include "embeddeddb/embedded_driver.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "reports/report_sql.h"
+#include "session/connection_settings.h"
+#include "session/deployment_settings.h"
 
 namespace {
 

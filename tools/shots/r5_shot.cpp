@@ -16,16 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "session/connection_settings.h"
 #include "embeddeddb/embedded_driver.h"
-#include "session/format_settings.h"
-#include "session/global_library.h"
 #include "forms/num_edit.h"
 #include "forms/page_viewer.h"
-#include "lookup/pesquisa_global7_report.h"
 #include "forms/preview_window.h"
-#include "reports/report_window.h"
 #include "forms/speed_button.h"
+#include "lookup/pesquisa_global7_report.h"
+#include "reports/report_window.h"
+#include "session/connection_settings.h"
+#include "session/format_settings.h"
+#include "session/global_library.h"
 
 namespace {
 
