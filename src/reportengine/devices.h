@@ -1,12 +1,13 @@
 #pragma once
-// Devices that paint a produced document: a PDF file, a printer. The screen
-// device is the document's page list itself, painted with paintPage().
+// Devices that paint a produced document: a PDF file, or any paged device
+// (the windows' printing uses the latter). The screen device is the document's
+// page list itself, painted with paintPage().
+#include <QPageLayout>
 #include <QString>
 
 #include "reportengine/page_model.h"
 
-class QPrinter;
-class QWidget;
+class QPagedPaintDevice;
 
 namespace r5::engine {
 
@@ -18,15 +19,13 @@ struct PdfOptions {
 // Writes every page to `path`; throws ReportError when the file cannot be written.
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options = {});
 
-// Prints on an already configured printer: its page range and copies are honoured.
-// Throws ReportError when the printer cannot start.
-void printDocument(const Document& doc, QPrinter& printer);
+// The paper, orientation and margins of the document's pages.
+QPageLayout pageLayoutOf(const Document& doc);
 
-// Shows the print dialog (printer, copies, page range, print to file with
-// "Report.pdf" in the user's documents folder) and prints. False when cancelled.
-bool printWithDialog(const Document& doc, QWidget* parent = nullptr);
-
-// The file offered when printing to a file.
-QString defaultPrintFileName();
+// Paints pages `fromPage` to `toPage` (0-based, inclusive) on a paged device whose
+// painter is active, a new page between them. `layout` is the device's page layout,
+// whose printable area's corner is the painter's origin.
+void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& device, int resolution,
+                const QPageLayout& layout, int fromPage, int toPage);
 
 }  // namespace r5::engine

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -299,27 +298,6 @@ TEST_F(Production, NoRowsGiveOneBlankPage) {
     EXPECT_TRUE(r5::test::runTool(QStringLiteral("pdfinfo"), {file})
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     EXPECT_TRUE(r5::test::pdfPageText(file, 1).trimmed().isEmpty());
-}
-
-TEST_F(Production, PrinterHonoursThePageRange) {
-    LotsReport r(lotRows());
-    const Document doc = r.produce();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString file = dir_.filePath(QStringLiteral("printed.pdf"));
-    printer.setOutputFileName(file);
-    printer.setPrintRange(QPrinter::PageRange);
-    printer.setFromTo(2, 3);
-    printDocument(doc, printer);
-    const QString info = r5::test::runTool(QStringLiteral("pdfinfo"), {file});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))))
-        << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("(A4)")));
-    const auto words = r5::test::pdfWords(file);
-    EXPECT_EQ(lotHeaders(words, 2), (std::vector<QString>{"2", "2"}));
-    const PdfWord* title = find(words, QStringLiteral("Relatório"), 1);
-    ASSERT_TRUE(title);
-    EXPECT_NEAR(title->xMin, kMargin + 100, 0.5);
 }
 
 TEST_F(Production, ScreenPaintsAtAnyScale) {

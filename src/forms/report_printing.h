@@ -1,0 +1,23 @@
+#pragma once
+// Printing a produced report: on a configured printer, or through the print dialog.
+#include <QString>
+
+#include "reportengine/page_model.h"
+
+class QPrinter;
+class QWidget;
+
+namespace r5::forms {
+
+// Prints on an already configured printer: its page range and copies are honoured.
+// Throws ReportError when the printer cannot start.
+void printDocument(const r5::engine::Document& doc, QPrinter& printer);
+
+// Shows the print dialog (printer, copies, page range, print to file with
+// "Report.pdf" in the user's documents folder) and prints. False when cancelled.
+bool printWithDialog(const r5::engine::Document& doc, QWidget* parent = nullptr);
+
+// The file offered when printing to a file.
+QString defaultPrintFileName();
+
+}  // namespace r5::forms

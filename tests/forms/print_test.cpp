@@ -1,0 +1,85 @@
+// Printing a produced document on a printer set to write a PDF file, read back.
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "forms/report_printing.h"
+#include "reportengine/fonts.h"
+#include "reportengine/pdf_reader.h"
+#include "support/qt_printers.h"
+
+using namespace r5::forms;
+using r5::engine::Document;
+
+namespace {
+
+constexpr double kMargin = 6.35;
+
+// Landscape A4 pages, each with "Página N" 100 mm right of the margin.
+Document numberedPages(int count) {
+    r5::engine::ensureReportFonts();
+    Document doc;
+    doc.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
+    doc.title = QStringLiteral("Páginas");
+    for (int n = 1; n <= count; ++n) {
+        r5::engine::Page page;
+        r5::engine::TextRun run;
+        run.box = QRectF(kMargin + 100, kMargin + 10, 60, 6);
+        run.origin = QPointF(kMargin + 100, kMargin + 15);
+        run.text = QStringLiteral("Página %1").arg(n);
+        run.font = r5::engine::makeReportFont({});
+        page.items.emplace_back(run);
+        doc.pages.push_back(std::move(page));
+    }
+    return doc;
+}
+
+// The page numbers printed, in the order of the file's pages.
+QStringList printedNumbers(const std::vector<r5::test::PdfWord>& words) {
+    QStringList out;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == u"Página") out << words[i + 1].text;
+    return out;
+}
+
+}  // namespace
+
+TEST(Printing, HonoursThePageRangeAndCopies) {
+    struct Case {
+        int from, to, copies;
+        QStringList pages;
+    };
+    const Case cases[] = {
+        {0, 0, 1, {"1", "2", "3", "4"}},  // no range: every page
+        {2, 3, 1, {"2", "3"}},
+        {3, 9, 1, {"3", "4"}},  // a range past the end stops at the last page
+        {2, 2, 2, {"2", "2"}},  // PDF output has no copies of its own
+    };
+    QTemporaryDir dir;
+    const Document doc = numberedPages(4);
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(
+            QStringLiteral("printed-%1-%2-%3.pdf").arg(c.from).arg(c.to).arg(c.copies));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (c.from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(c.from, c.to);
+        }
+        printer.setCopyCount(c.copies);
+        printDocument(doc, printer);
+        const QString info = r5::test::runTool(QStringLiteral("pdfinfo"), {file});
+        EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts (A4)"))) << info.toStdString();
+        const auto words = r5::test::pdfWords(file);
+        EXPECT_EQ(printedNumbers(words), c.pages) << c.from << "-" << c.to << " x" << c.copies;
+        ASSERT_FALSE(words.empty());
+        EXPECT_NEAR(words.front().xMin, kMargin + 100, 0.5);
+    }
+}
+
+TEST(Printing, OffersReportPdfInTheDocumentsFolder) {
+    EXPECT_TRUE(defaultPrintFileName().endsWith(QStringLiteral("/Report.pdf")));
+}
