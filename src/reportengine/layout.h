@@ -56,7 +56,6 @@ struct ElementDef {
     double gap = 0.0;
 
     const ResolvedFont* resolvedFont = nullptr;  // set when the report is built
-    mutable int fieldIndex = -1;                 // cached column of `field`
 };
 
 struct BandDef {
@@ -73,7 +72,6 @@ struct GroupDef {
     bool reprintHeader = false;
     BandDef header;
     BandDef footer;
-    mutable int fieldIndex = -1;
 };
 
 struct SubReportDef {

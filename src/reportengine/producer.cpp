@@ -1,6 +1,7 @@
 #include "reportengine/producer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dataaccess/dataset.h"
 #include "reportengine/report_error.h"
@@ -12,8 +13,13 @@ using r5::data::Dataset;
 
 namespace {
 
-bool isStatic(const ElementDef& e) { return e.kind != ElementKind::SubReport && e.below.isEmpty(); }
-bool any(const ElementDef& e) { return e.kind != ElementKind::SubReport; }
+// Render filters. Sub-reports print through printSubReport, never through render.
+// The band's fixed part: neither a sub-report nor kept below one.
+bool fixedPart(const ElementDef& e) {
+    return e.kind != ElementKind::SubReport && e.below.isEmpty();
+}
+// Everything that a band draws itself.
+bool allButSubReports(const ElementDef& e) { return e.kind != ElementKind::SubReport; }
 
 int rowCount(const Dataset& ds) { return ds.isActive() ? ds.recordCount() : 0; }
 
@@ -41,46 +47,53 @@ Producer::Producer(Report& report, const ProduceOptions& options)
       bodyTop_(report.layout().margins.top() + report.layout().pageHeader.height),
       groupStart_(report.layout().groups.size(), -1) {}
 
-Document Producer::run() {
-    doc_.margins = layout_.margins;
-    doc_.title = layout_.name;
-    if (!layout_.dataset.isEmpty()) main_ = &report_.dataset(layout_.dataset);
-    const int rows = main_ ? rowCount(*main_) : 0;
-    if (rows == 0) {
-        // Nothing to report: one blank page.
-        doc_.pages.push_back(Page{layout_.paper, {}});
-        return std::move(doc_);
+bool Producer::next(Page& page) {
+    while (finished_.empty() && !done_) step();
+    if (finished_.empty()) return false;
+    page = std::move(finished_.front());
+    finished_.pop_front();
+    return true;
+}
+
+// One main row with the groups it opens and closes; the first step also starts, the
+// last one also ends the report.
+void Producer::step() {
+    if (!started_) {
+        started_ = true;
+        if (!layout_.dataset.isEmpty()) main_ = &report_.dataset(layout_.dataset);
+        rows_ = main_ ? rowCount(*main_) : 0;
+        if (rows_ == 0) {
+            // Nothing to report: one blank page.
+            finished_.push_back(Page{layout_.paper, {}});
+            pages_ = 1;
+            done_ = true;
+            return;
+        }
+        all_ = Scope{main_, 0, rows_ - 1};
+        row_ = 0;
     }
-    all_ = Scope{main_, 0, rows - 1};
     const int groups = static_cast<int>(layout_.groups.size());
-    for (row_ = 0; row_ < rows; ++row_) {
-        for (int g = row_ == 0 ? 0 : breakLevel(row_); g < groups; ++g) startGroup(g, row_);
-        setRow(main_, row_);
-        report_.runHandler(layout_.detail, main_, pageNumber());
-        setRow(main_, row_);
-        printBand(layout_.detail, groups, Scope{main_, row_, row_});
-        const int endLevel = row_ == rows - 1 ? 0 : breakLevel(row_ + 1);
-        for (int g = groups - 1; g >= endLevel; --g) endGroup(g, row_);
+    for (int g = row_ == 0 ? 0 : breakLevel(row_); g < groups; ++g) startGroup(g, row_);
+    beforePrint(layout_.detail, main_, row_);
+    printBand(layout_.detail, groups, Scope{main_, row_, row_});
+    const int endLevel = row_ == rows_ - 1 ? 0 : breakLevel(row_ + 1);
+    for (int g = groups - 1; g >= endLevel; --g) endGroup(g, row_);
+    if (row_ + 1 < rows_) {
+        ++row_;
+        return;
     }
-    row_ = rows - 1;
-    setRow(main_, row_);
-    report_.runHandler(layout_.summary, main_, pageNumber());
-    setRow(main_, row_);
+    beforePrint(layout_.summary, main_, row_);
     printBand(layout_.summary, 0, all_);
     closePage();
-    return std::move(doc_);
+    done_ = true;
 }
 
 // The outermost group whose break field differs between `row` and the row before.
-int Producer::breakLevel(int row) const {
+int Producer::breakLevel(int row) {
     const int groups = static_cast<int>(layout_.groups.size());
     for (int g = 0; g < groups; ++g) {
         const GroupDef& def = layout_.groups[g];
-        ElementDef probe;
-        probe.field = def.breakField;
-        probe.fieldIndex = def.fieldIndex;
-        const int col = column(probe, *main_);
-        def.fieldIndex = col;
+        const int col = column(&def, def.breakField, *main_, def.name);
         if (!(main_->value(row, col) == main_->value(row - 1, col))) return g;
     }
     return groups;
@@ -91,18 +104,14 @@ void Producer::startGroup(int g, int row) {
     groupStart_[g] = row;
     if (def.newPage) pendingNewPage_ = true;
     if (!def.header.present) return;
-    setRow(main_, row);
-    report_.runHandler(def.header, main_, pageNumber());
-    setRow(main_, row);
+    beforePrint(def.header, main_, row);
     printBand(def.header, g, Scope{main_, row, row});
 }
 
 void Producer::endGroup(int g, int row) {
     const GroupDef& def = layout_.groups[g];
     if (def.footer.present) {
-        setRow(main_, row);
-        report_.runHandler(def.footer, main_, pageNumber());
-        setRow(main_, row);
+        beforePrint(def.footer, main_, row);
         printBand(def.footer, g + 1, Scope{main_, groupStart_[g], row});
     }
     groupStart_[g] = -1;
@@ -119,7 +128,7 @@ void Producer::printBand(const BandDef& band, int reprintLimit, const Scope& sco
     if (hasSubReports) return printBandWithSubReports(band, block, reprintLimit, scope);
     const Placement p = place(block, reprintLimit);
     setRow(scope.dataset, scope.last);
-    render(band, QPointF(layout_.margins.left(), bodyY(p)), scope, any);
+    render(band, QPointF(layout_.margins.left(), bodyY(p)), scope, allButSubReports);
 }
 
 // A band that grows: its fixed part, then each visible sub-report as a block that
@@ -151,7 +160,7 @@ void Producer::printBandWithSubReports(const BandDef& band, FlowBlock block, int
             block.height = start;
             const Placement p = place(block, reprintLimit);
             setRow(scope.dataset, scope.last);
-            render(band, QPointF(x, bodyY(p)), scope, isStatic);
+            render(band, QPointF(x, bodyY(p)), scope, fixedPart);
             end = start;
             first = false;
         }
@@ -181,7 +190,7 @@ void Producer::printBandWithSubReports(const BandDef& band, FlowBlock block, int
         // Every sub-report is hidden: the band prints at its own height.
         const Placement p = place(block, reprintLimit);
         setRow(scope.dataset, scope.last);
-        render(band, QPointF(x, bodyY(p)), scope, isStatic);
+        render(band, QPointF(x, bodyY(p)), scope, fixedPart);
         return;
     }
     place(FlowBlock{std::max(0.0, band.height - designBottom), false, 0.0, true}, reprintLimit);
@@ -211,11 +220,9 @@ void Producer::printSubReport(const ElementDef& e, double x, double offset, Plac
     const Scope scope{&ds, 0, rows - 1};
     auto band = [&](const BandDef& b, int row) {
         if (!b.present) return;
-        if (row >= 0) setRow(&ds, row);
-        report_.runHandler(b, &ds, pageNumber());
-        if (row >= 0) setRow(&ds, row);
+        beforePrint(b, &ds, row);
         const double at = next(b.height);
-        render(b, QPointF(x, at), scope, any);
+        render(b, QPointF(x, at), scope, allButSubReports);
     };
     band(sub.title, rows > 0 ? 0 : -1);
     for (int r = 0; r < rows; ++r) band(sub.detail, r);
@@ -225,7 +232,7 @@ void Producer::printSubReport(const ElementDef& e, double x, double offset, Plac
 Placement Producer::place(FlowBlock block, int reprintLimit) {
     const Placement p = flow_.place(block);
     if (p.page >= pageNumber()) {
-        if (pageNumber() > 0) closePage();
+        if (pageOpen_) closePage();
         openPage(p.opensPage, reprintLimit);
     }
     return p;
@@ -241,27 +248,24 @@ double Producer::reprintHeight(int limit) const {
 }
 
 void Producer::openPage(bool reprint, int reprintLimit) {
-    const size_t expected = doc_.pages.empty() ? 256 : doc_.pages.back().items.size();
-    doc_.pages.push_back(Page{layout_.paper, {}});
-    doc_.pages.back().items.reserve(expected);
+    current_ = Page{layout_.paper, {}};
+    current_.items.reserve(lastItemCount_);
+    pageOpen_ = true;
+    ++pages_;
     const Scope page{main_, all_.first, all_.last};
     if (layout_.pageHeader.present) {
-        setRow(main_, row_);
-        report_.runHandler(layout_.pageHeader, main_, pageNumber());
-        setRow(main_, row_);
+        beforePrint(layout_.pageHeader, main_, row_);
         render(layout_.pageHeader, QPointF(layout_.margins.left(), layout_.margins.top()), page,
-               any);
+               allButSubReports);
     }
     if (!reprint) return;
     double y = bodyTop_;
     for (int g = 0; g < reprintLimit && g < static_cast<int>(groupStart_.size()); ++g) {
         const GroupDef& def = layout_.groups[g];
         if (groupStart_[g] < 0 || !def.reprintHeader || !def.header.present) continue;
-        setRow(main_, row_);
-        report_.runHandler(def.header, main_, pageNumber());
-        setRow(main_, row_);
+        beforePrint(def.header, main_, row_);
         render(def.header, QPointF(layout_.margins.left(), y), Scope{main_, groupStart_[g], row_},
-               isStatic);
+               fixedPart);
         y += def.header.height;
     }
 }
@@ -269,13 +273,14 @@ void Producer::openPage(bool reprint, int reprintLimit) {
 // Page numbers are final here: the footer is drawn when its page is complete.
 void Producer::closePage() {
     if (layout_.pageFooter.present) {
-        setRow(main_, row_);
-        report_.runHandler(layout_.pageFooter, main_, pageNumber());
-        setRow(main_, row_);
+        beforePrint(layout_.pageFooter, main_, row_);
         const double top =
             layout_.paper.height() - layout_.margins.bottom() - layout_.pageFooter.height;
-        render(layout_.pageFooter, QPointF(layout_.margins.left(), top), all_, any);
+        render(layout_.pageFooter, QPointF(layout_.margins.left(), top), all_, allButSubReports);
     }
+    lastItemCount_ = current_.items.size();
+    finished_.push_back(std::move(current_));
+    pageOpen_ = false;
     if (options_.progress) options_.progress(pageNumber());
 }
 
@@ -286,7 +291,7 @@ void Producer::render(const BandDef& band, QPointF origin, const Scope& scope,
 }
 
 void Producer::renderElement(const ElementDef& e, QPointF origin, const Scope& scope) {
-    std::vector<Primitive>& items = doc_.pages.back().items;
+    std::vector<Primitive>& items = current_.items;
     const QRectF box = e.box.translated(origin);
     switch (e.kind) {
         case ElementKind::Line:
@@ -317,7 +322,7 @@ QString Producer::elementText(const ElementDef& e, const Scope& scope) {
             Dataset* ds = e.dataset.isEmpty() ? scope.dataset : &report_.dataset(e.dataset);
             if (!ds) throw ReportError(QStringLiteral("Element %1 has no dataset").arg(e.name));
             if (rowCount(*ds) == 0 || ds->eof()) return {};
-            return e.format.format(ds->value(ds->recNo(), column(e, *ds)));
+            return e.format.format(ds->value(ds->recNo(), column(&e, e.field, *ds, e.name)));
         }
         case ElementKind::Sum: {
             Dataset* ds = e.dataset.isEmpty() ? scope.dataset : &report_.dataset(e.dataset);
@@ -327,7 +332,7 @@ QString Producer::elementText(const ElementDef& e, const Scope& scope) {
             const int last = own ? scope.last : rowCount(*ds) - 1;
             double sum = 0.0;
             if (last >= first) {
-                const int col = column(e, *ds);
+                const int col = column(&e, e.field, *ds, e.name);
                 for (int r = first; r <= last; ++r) sum += ds->value(r, col).toDouble();
             }
             return e.format.formatNumber(sum);
@@ -358,18 +363,29 @@ QString Producer::elementText(const ElementDef& e, const Scope& scope) {
     }
 }
 
-// The column of the element's field, cached and checked by name.
-int Producer::column(const ElementDef& e, const Dataset& ds) const {
+// The column of `field` in `ds`, looked up once per element or group and checked by
+// name on each use (a handler may reopen a dataset).
+int Producer::column(const void* owner, const QString& field, const Dataset& ds,
+                     const QString& ownerName) {
     const auto& defs = ds.fieldDefs();
-    if (e.fieldIndex >= 0 && e.fieldIndex < static_cast<int>(defs.size()) &&
-        defs[e.fieldIndex].name.compare(e.field, Qt::CaseInsensitive) == 0)
-        return e.fieldIndex;
-    const auto index = ds.fieldIndex(e.field);
+    const auto cached = columns_.find(owner);
+    if (cached != columns_.end() && cached->second < static_cast<int>(defs.size()) &&
+        defs[cached->second].name.compare(field, Qt::CaseInsensitive) == 0)
+        return cached->second;
+    const auto index = ds.fieldIndex(field);
     if (!index)
         throw ReportError(QStringLiteral("Report %1: field \"%2\" not found (element %3)")
-                              .arg(layout_.name, e.field, e.name));
-    e.fieldIndex = *index;
+                              .arg(layout_.name, field, ownerName));
+    columns_[owner] = *index;
     return *index;
+}
+
+// Runs the band's handler with `ds` on `row`, then puts the row back for the band
+// (a handler may move it).
+void Producer::beforePrint(const BandDef& band, Dataset* ds, int row) {
+    setRow(ds, row);
+    report_.runHandler(band, ds, pageNumber());
+    setRow(ds, row);
 }
 
 void Producer::setRow(Dataset* ds, int row) const {

@@ -76,6 +76,28 @@ void Report::runHandler(const BandDef& band, r5::data::Dataset* dataset, int pag
     (*it)(event);
 }
 
-Document Report::produce(const ProduceOptions& options) { return Producer(*this, options).run(); }
+Production Report::start(const ProduceOptions& options) {
+    return Production(layout_, std::make_unique<Producer>(*this, options));
+}
+
+Document Report::produce(const ProduceOptions& options) {
+    Production production = start(options);
+    Document doc;
+    doc.margins = production.margins();
+    doc.title = production.title();
+    Page page;
+    while (production.next(page)) doc.pages.push_back(std::move(page));
+    return doc;
+}
+
+Production::Production(const LayoutDef& layout, std::unique_ptr<Producer> producer)
+    : layout_(&layout), producer_(std::move(producer)) {}
+Production::~Production() = default;
+Production::Production(Production&&) noexcept = default;
+Production& Production::operator=(Production&&) noexcept = default;
+
+bool Production::next(Page& page) { return producer_->next(page); }
+QMarginsF Production::margins() const { return layout_->margins; }
+QString Production::title() const { return layout_->name; }
 
 }  // namespace r5::engine

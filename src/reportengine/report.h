@@ -5,7 +5,7 @@
 //   Report report = Report::fromFile("r5.json");
 //   report.bindDataset("main", cdsRelatorio);
 //   report.setBeforePrint("ppDetailBand1", [&](BandEvent& e) { ... });
-//   Document doc = report.produce();
+//   Document doc = report.produce();       // or report.start() for one page at a time
 //   writePdf(doc, "out.pdf");
 #include <QDateTime>
 #include <QHash>
@@ -23,6 +23,7 @@ namespace r5::engine {
 
 class Report;
 class FontCache;
+class Producer;
 
 // What a handler sees just before its band prints.
 struct BandEvent {
@@ -38,6 +39,32 @@ struct ProduceOptions {
     QDateTime printedAt;
     // Called after each page is closed, with the number of pages so far.
     std::function<void(int pages)> progress;
+};
+
+// A report's pages one at a time: each next() runs the report until one more page is
+// complete, so a caller can write or show it while the rest are still to come. The
+// report, its datasets and its handlers must outlive the production.
+//
+//   Production production = report.start();
+//   Page page;
+//   while (production.next(page)) device.write(page);
+class Production {
+  public:
+    ~Production();
+    Production(Production&&) noexcept;
+    Production& operator=(Production&&) noexcept;
+
+    // The next finished page; false when the report is complete. Throws as produce() does.
+    bool next(Page& page);
+
+    QMarginsF margins() const;  // mm, the layout's margins
+    QString title() const;
+
+  private:
+    friend class Report;
+    Production(const LayoutDef& layout, std::unique_ptr<Producer> producer);
+    const LayoutDef* layout_;
+    std::unique_ptr<Producer> producer_;
 };
 
 class Report {
@@ -63,6 +90,9 @@ class Report {
     ElementDef& element(const QString& name);
     bool hasElement(const QString& name) const { return elements_.contains(name); }
 
+    // Starts a production that hands out one page at a time.
+    Production start(const ProduceOptions& options = {});
+    // Every page at once, for the screen and the printer.
     Document produce(const ProduceOptions& options = {});
 
   private:

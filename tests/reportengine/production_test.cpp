@@ -290,6 +290,38 @@ TEST_F(Production, ProducingTwiceGivesTheSamePages) {
                                 {QStringLiteral("-bbox"), b, QStringLiteral("-")}));
 }
 
+// Texts of a page in painting order, to compare pages produced two ways.
+QStringList pageTexts(const Page& page) {
+    QStringList out;
+    for (const Primitive& item : page.items)
+        if (const auto* t = std::get_if<TextRun>(&item)) out << t->text;
+    return out;
+}
+
+TEST_F(Production, PagesComeOneAtATimeAsTheyAreFinished) {
+    LotsReport r(lotRows());
+    const Document whole = r.produce();
+    std::vector<int> closed;
+    ProduceOptions options;
+    options.printedAt = QDateTime(QDate(2024, 3, 6), QTime(14, 30));
+    options.progress = [&](int pages) { closed.push_back(pages); };
+    r5::engine::Production production = r.report.start(options);
+    EXPECT_EQ(production.margins(), whole.margins);
+    Page page;
+    int n = 0;
+    while (production.next(page)) {
+        // A page is handed out as soon as it is finished: the row that closes it may
+        // close one more (a block moving on), never the rest of the report.
+        ASSERT_LE(closed.size(), static_cast<size_t>(n + 2));
+        ASSERT_LT(n, whole.pageCount());
+        EXPECT_EQ(pageTexts(page), pageTexts(whole.pages[n])) << "page " << n + 1;
+        EXPECT_EQ(page.items.size(), whole.pages[n].items.size());
+        ++n;
+    }
+    EXPECT_EQ(n, whole.pageCount());
+    EXPECT_FALSE(production.next(page));
+}
+
 TEST_F(Production, NoRowsGiveOneBlankPage) {
     RowSet empty = lotRows();
     empty.rows.clear();
