@@ -6,8 +6,8 @@
 #include "dataaccess/db_error.h"
 #include "dataaccess/driver.h"
 #include "embeddeddb/error_map.h"
-#include "embeddeddb/oracle_rewrite.h"
 #include "embeddeddb/session_core.h"
+#include "oraclesql/oracle_rewrite.h"
 
 namespace r5::edb {
 
@@ -15,6 +15,11 @@ using r5::data::ColumnDesc;
 using r5::data::DatabaseError;
 using r5::data::SourceType;
 using r5::data::Value;
+using r5::oraclesql::Dialect;
+using r5::oraclesql::maskSecrets;
+using r5::oraclesql::rewriteOracleSql;
+using r5::oraclesql::RewrittenStatement;
+using r5::oraclesql::StatementKind;
 
 namespace {
 
@@ -148,7 +153,7 @@ class EmbeddedSession : public r5::data::DriverSession {
     std::unique_ptr<r5::data::DriverStatement> prepare(const QString& sql) override {
         if (!sql.contains(QLatin1String("KORVA_SESSION"), Qt::CaseInsensitive))
             core_->trace(maskSecrets(sql));
-        const RewrittenStatement s = rewriteOracleSql(sql);
+        const RewrittenStatement s = rewriteOracleSql(sql, Dialect::SQLite);
         if (s.kind == StatementKind::SetRole) {
             return std::make_unique<SetRoleStatement>(core_, s.roleName, s.rolePassword);
         }

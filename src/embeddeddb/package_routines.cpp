@@ -5,10 +5,13 @@
 #include <functional>
 #include <optional>
 
-#include "embeddeddb/routine_catalog.h"
 #include "embeddeddb/session_core.h"
+#include "oraclesql/routine_catalog.h"
 
 namespace r5::edb {
+
+using r5::oraclesql::findRoutine;
+using r5::oraclesql::RoutineInfo;
 
 using r5::data::Value;
 

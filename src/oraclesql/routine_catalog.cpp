@@ -1,6 +1,6 @@
-#include "embeddeddb/routine_catalog.h"
+#include "oraclesql/routine_catalog.h"
 
-namespace r5::edb {
+namespace r5::oraclesql {
 
 const std::vector<RoutineInfo>& routineCatalog() {
     static const std::vector<RoutineInfo> catalog = {
@@ -23,4 +23,4 @@ const RoutineInfo* findRoutine(const QString& name) {
     return nullptr;
 }
 
-}  // namespace r5::edb
+}  // namespace r5::oraclesql

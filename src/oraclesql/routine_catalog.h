@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-namespace r5::edb {
+namespace r5::oraclesql {
 
 struct RoutineInfo {
     const char* name;  // upper case, dotted
@@ -15,4 +15,4 @@ struct RoutineInfo {
 const std::vector<RoutineInfo>& routineCatalog();
 const RoutineInfo* findRoutine(const QString& name);  // case-insensitive
 
-}  // namespace r5::edb
+}  // namespace r5::oraclesql

@@ -1,8 +1,8 @@
-#include "embeddeddb/sql_tokens.h"
+#include "oraclesql/sql_tokens.h"
 
 #include "dataaccess/db_error.h"
 
-namespace r5::edb {
+namespace r5::oraclesql {
 
 namespace {
 
@@ -120,4 +120,4 @@ int matchingParenBackward(const Tokens& tokens, int close) {
     return -1;
 }
 
-}  // namespace r5::edb
+}  // namespace r5::oraclesql

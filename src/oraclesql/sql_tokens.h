@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-namespace r5::edb {
+namespace r5::oraclesql {
 
 enum class TokenKind { Word, Number, String, QuotedName, Parameter, Symbol };
 
@@ -28,4 +28,4 @@ QString joinTokens(const Tokens& tokens);
 int matchingParen(const Tokens& tokens, int open);
 int matchingParenBackward(const Tokens& tokens, int close);
 
-}  // namespace r5::edb
+}  // namespace r5::oraclesql

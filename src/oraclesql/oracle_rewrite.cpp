@@ -1,11 +1,11 @@
-#include "embeddeddb/oracle_rewrite.h"
+#include "oraclesql/oracle_rewrite.h"
 
 #include <QSet>
 
 #include "dataaccess/db_error.h"
-#include "embeddeddb/routine_catalog.h"
+#include "oraclesql/routine_catalog.h"
 
-namespace r5::edb {
+namespace r5::oraclesql {
 
 using r5::data::DatabaseError;
 
@@ -112,11 +112,11 @@ Tokens slice(const Tokens& t, int from, int to) {  // inclusive
     unsupported("|| next to a binary + or - without parentheses (add parentheses)");
 }
 
-Tokens rewriteConcatenation(const Tokens& t);
+Tokens rewriteConcatenation(const Tokens& t, Dialect d);
 
 // Rewrites the insides of parenthesised groups and CASE ... END first, so that every ||
 // left afterwards stands at the outer level.
-Tokens rewriteGroups(const Tokens& t) {
+Tokens rewriteGroups(const Tokens& t, Dialect d) {
     Tokens out;
     for (int i = 0; i < int(t.size()); ++i) {
         const bool paren = t[i].isSymbol("(");
@@ -126,7 +126,7 @@ Tokens rewriteGroups(const Tokens& t) {
         }
         const int close = paren ? matchingParen(t, i) : matchingEnd(t, i);
         if (close < 0) noOperand();
-        const Tokens inner = rewriteConcatenation(slice(t, i + 1, close - 1));
+        const Tokens inner = rewriteConcatenation(slice(t, i + 1, close - 1), d);
         out.push_back(t[i]);
         out.insert(out.end(), inner.begin(), inner.end());
         out.push_back(t[close]);
@@ -135,8 +135,8 @@ Tokens rewriteGroups(const Tokens& t) {
     return out;
 }
 
-Tokens rewriteConcatenation(const Tokens& original) {
-    const Tokens t = rewriteGroups(original);
+Tokens rewriteConcatenation(const Tokens& original, Dialect d) {
+    const Tokens t = rewriteGroups(original, d);
     Tokens out;
     int i = 0;
     const int n = int(t.size());
@@ -154,8 +154,12 @@ Tokens rewriteConcatenation(const Tokens& original) {
             mixedPrecedence();
         }
         out.insert(out.end(), t.begin() + i, t.begin() + start);
-        out.push_back(word("ORA_CONCAT"));
-        out.push_back(symbol("("));
+        if (d == Dialect::PostgreSQL) {
+            out.insert(out.end(), {word("NULLIF"), symbol("("), word("CONCAT"), symbol("(")});
+        } else {
+            out.push_back(word("ORA_CONCAT"));
+            out.push_back(symbol("("));
+        }
         out.insert(out.end(), t.begin() + start, t.begin() + k);
         int j = k;
         while (j < n && t[j].isSymbol("||")) {
@@ -166,6 +170,8 @@ Tokens rewriteConcatenation(const Tokens& original) {
         }
         if (j < n && (t[j].isSymbol("+") || t[j].isSymbol("-"))) mixedPrecedence();
         out.push_back(symbol(")"));
+        if (d == Dialect::PostgreSQL)
+            out.insert(out.end(), {symbol(","), {TokenKind::String, "''"}, symbol(")")});
         i = j;
     }
     return out;
@@ -207,7 +213,26 @@ int dottedNameLength(const Tokens& t, int i) {
     return len;
 }
 
-Tokens rewriteRoutineNames(const Tokens& t) {
+// PostgreSQL functions for the package routines: SCHEMA.PACKAGE.ROUTINE -> SCHEMA.PACKAGE__ROUTINE.
+QString serverRoutineName(const QString& dotted) {
+    const int first = int(dotted.indexOf('.'));
+    QString rest = dotted.mid(first + 1);
+    rest.replace('.', QLatin1String("__"));
+    return dotted.left(first + 1) + rest;
+}
+
+// Oracle built-ins that PostgreSQL spells or computes differently.
+QString serverBuiltin(const QString& name) {
+    static const QSet<QString> oracleRules = {"TRIM",    "LTRIM",   "RTRIM",     "SUBSTR",
+                                              "REPLACE", "TO_CHAR", "TO_NUMBER", "TRUNC"};
+    if (oracleRules.contains(name)) return "KORVA_ORA." + name;
+    if (name == "NVL") return "COALESCE";
+    if (name == "DECODE") return "ORACLE.DECODE";
+    return {};
+}
+
+Tokens rewriteRoutineNames(const Tokens& t, Dialect d) {
+    const bool pg = d == Dialect::PostgreSQL;
     Tokens out;
     for (int i = 0; i < int(t.size()); ++i) {
         const bool startsName = t[i].kind == TokenKind::Word && (i == 0 || !t[i - 1].isSymbol("."));
@@ -220,7 +245,10 @@ Tokens rewriteRoutineNames(const Tokens& t) {
         const bool call = i + len < int(t.size()) && t[i + len].isSymbol("(");
         const int parts = (len + 1) / 2;
         if (findRoutine(name) || (parts >= 3 && call)) {
-            out.push_back({TokenKind::QuotedName, '"' + name + '"'});
+            if (pg)
+                out.push_back(word(serverRoutineName(name)));
+            else
+                out.push_back({TokenKind::QuotedName, '"' + name + '"'});
             if (!call) {
                 out.push_back(symbol("("));
                 out.push_back(symbol(")"));
@@ -229,15 +257,82 @@ Tokens rewriteRoutineNames(const Tokens& t) {
             continue;
         }
         const bool bare = !call && parts == 1;
-        if (bare && t[i].text == "SYSDATE") {
-            out.insert(out.end(), {word("SYSDATE"), symbol("("), symbol(")")});
+        if (pg && name == "KORVA.CLAUSULA_IN") {
+            out.push_back(word("PG_TEMP.CLAUSULA_IN"));
+            i += len - 1;
+        } else if (bare && t[i].text == "SYSDATE") {
+            if (pg)
+                out.insert(out.end(), {word("DATE_TRUNC"),
+                                       symbol("("),
+                                       {TokenKind::String, "'second'"},
+                                       symbol(","),
+                                       word("LOCALTIMESTAMP"),
+                                       symbol(")")});
+            else
+                out.insert(out.end(), {word("SYSDATE"), symbol("("), symbol(")")});
         } else if (bare && t[i].text == "USER") {
-            out.insert(out.end(), {word("KORVA_SESSION_USER"), symbol("("), symbol(")")});
+            out.insert(out.end(), {word(pg ? "KORVA_ORA.LOGON_USER" : "KORVA_SESSION_USER"),
+                                   symbol("("), symbol(")")});
+        } else if (pg && bare && t[i].text == "DUAL") {
+            out.push_back(word("ORACLE.DUAL"));
+        } else if (pg && bare && t[i].text == "MINUS") {
+            out.push_back(word("EXCEPT"));
+        } else if (pg && call && parts == 1 && !serverBuiltin(t[i].text).isEmpty()) {
+            out.push_back(word(serverBuiltin(t[i].text)));
         } else {
             out.push_back(t[i]);
         }
     }
     return out;
+}
+
+// PostgreSQL: "LISTAGG(x[, sep]) [WITHIN GROUP (ORDER BY ...)]" -> STRING_AGG(CAST(x AS TEXT),
+// sep [ORDER BY ...]).
+void listaggToStringAgg(Tokens& t) {
+    for (int i = 0; i + 1 < int(t.size()); ++i) {
+        if (!t[i].isWord("LISTAGG") || !t[i + 1].isSymbol("(")) continue;
+        const int close = matchingParen(t, i + 1);
+        if (close < 0) unsupported("LISTAGG without its closing parenthesis");
+        int comma = -1;
+        for (int k = i + 2, depth = 0; k < close && comma < 0; ++k) {
+            if (t[k].isSymbol("(")) ++depth;
+            if (t[k].isSymbol(")")) --depth;
+            if (depth == 0 && t[k].isSymbol(",")) comma = k;
+        }
+        const int valueEnd = comma < 0 ? close : comma;
+        if (valueEnd == i + 2) unsupported("LISTAGG without a value");
+        Tokens agg{word("STRING_AGG"), symbol("("), word("CAST"), symbol("(")};
+        agg.insert(agg.end(), t.begin() + i + 2, t.begin() + valueEnd);
+        agg.insert(agg.end(), {word("AS"), word("TEXT"), symbol(")"), symbol(",")});
+        if (comma < 0)
+            agg.push_back({TokenKind::String, "''"});
+        else
+            agg.insert(agg.end(), t.begin() + comma + 1, t.begin() + close);
+        int last = close;
+        if (close + 3 < int(t.size()) && t[close + 1].isWord("WITHIN") &&
+            t[close + 2].isWord("GROUP") && t[close + 3].isSymbol("(")) {
+            last = matchingParen(t, close + 3);
+            if (last < 0) unsupported("WITHIN GROUP without its closing parenthesis");
+            agg.insert(agg.end(), t.begin() + close + 4, t.begin() + last);
+        }
+        agg.push_back(symbol(")"));
+        t.erase(t.begin() + i, t.begin() + last + 1);
+        t.insert(t.begin() + i, agg.begin(), agg.end());
+    }
+}
+
+// PostgreSQL: ":name" -> $n, one number per distinct name, in order of first use.
+void numberParameters(Tokens& t, QStringList& names) {
+    for (Token& tok : t) {
+        if (tok.kind != TokenKind::Parameter) continue;
+        const QString name = tok.text.mid(1);
+        qsizetype at = names.indexOf(name);
+        if (at < 0) {
+            names.push_back(name);
+            at = names.size() - 1;
+        }
+        tok = {TokenKind::Parameter, '$' + QString::number(at + 1)};
+    }
 }
 
 void dropWithinGroup(Tokens& t) {
@@ -254,16 +349,21 @@ void dropWithinGroup(Tokens& t) {
     }
 }
 
-Tokens rewriteExpressionRules(Tokens t) {
+Tokens rewriteExpressionRules(Tokens t, Dialect d, QStringList& parameters) {
     refuseUnknownSymbols(t);
     addFromToDelete(t);
-    t = rewriteRoutineNames(t);
-    dropWithinGroup(t);
-    return rewriteConcatenation(t);
+    t = rewriteRoutineNames(t, d);
+    if (d == Dialect::PostgreSQL) {
+        listaggToStringAgg(t);
+        numberParameters(t, parameters);
+    } else {
+        dropWithinGroup(t);
+    }
+    return rewriteConcatenation(t, d);
 }
 
 // "BEGIN name[(args)]; END;" -> "SELECT name(args)" after the expression rules.
-RewrittenStatement rewriteBlock(Tokens t) {
+RewrittenStatement rewriteBlock(Tokens t, Dialect d) {
     const auto invalidBlock = [] {
         unsupported("PL/SQL other than \"BEGIN procedure[(arguments)]; END;\"");
     };
@@ -285,7 +385,9 @@ RewrittenStatement rewriteBlock(Tokens t) {
             QString("PLS-00221: '%1' is not a procedure or is undefined").arg(name));
     Tokens select{word("SELECT")};
     select.insert(select.end(), call.begin(), call.end());
-    return {StatementKind::ProcedureCall, joinTokens(rewriteExpressionRules(select)), {}, {}};
+    RewrittenStatement out{StatementKind::ProcedureCall, {}, {}, {}, {}};
+    out.sql = joinTokens(rewriteExpressionRules(select, d, out.parameters));
+    return out;
 }
 
 // "SET ROLE name IDENTIFIED BY password"
@@ -300,7 +402,7 @@ RewrittenStatement parseSetRole(const Tokens& raw, const Tokens& upper) {
     else if (raw[5].kind != TokenKind::Word && raw[5].kind != TokenKind::Number) {
         throw DatabaseError("ORA-00988: missing or invalid password(s)");
     }
-    return {StatementKind::SetRole, {}, upper[2].text, password};
+    return {StatementKind::SetRole, {}, upper[2].text, password, {}};
 }
 
 bool isSetRole(const Tokens& t) {
@@ -309,7 +411,7 @@ bool isSetRole(const Tokens& t) {
 
 }  // namespace
 
-RewrittenStatement rewriteOracleSql(const QString& oracleSql) {
+RewrittenStatement rewriteOracleSql(const QString& oracleSql, Dialect dialect) {
     const Tokens raw = tokenize(oracleSql);
     if (raw.empty()) throw DatabaseError("ORA-00900: invalid SQL statement");
     Tokens t = raw;
@@ -317,9 +419,11 @@ RewrittenStatement rewriteOracleSql(const QString& oracleSql) {
     if (isSetRole(t)) return parseSetRole(raw, t);
     if (t[0].isWord("BEGIN") || t[0].isWord("DECLARE")) {
         if (t[0].isWord("DECLARE")) unsupported("PL/SQL declarations");
-        return rewriteBlock(t);
+        return rewriteBlock(t, dialect);
     }
-    return {StatementKind::Query, joinTokens(rewriteExpressionRules(t)), {}, {}};
+    RewrittenStatement out{StatementKind::Query, {}, {}, {}, {}};
+    out.sql = joinTokens(rewriteExpressionRules(t, dialect, out.parameters));
+    return out;
 }
 
 QString maskSecrets(const QString& oracleSql) {
@@ -336,4 +440,4 @@ QString maskSecrets(const QString& oracleSql) {
     return by < 0 ? oracleSql.left(at + 10) + " ********" : oracleSql.left(by + 2) + " ********";
 }
 
-}  // namespace r5::edb
+}  // namespace r5::oraclesql
