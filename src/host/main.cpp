@@ -1,6 +1,5 @@
 // r5-host: loads libr5rastreabilidade.so and calls its exports in the host's order:
 // DBSyncXE, optionally SetEmpresa, the report (or the connection check), LibExit.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,58 +11,13 @@
 #include <stdexcept>
 
 #include "host/host_options.h"
-#include "r5rastreabilidade.h"
+#include "host/loaded_library.h"
 
 namespace {
 
+using r5::host::HostError;
 using r5::host::HostOptions;
-
-// The loaded library and its exports.
-class Library {
-  public:
-    explicit Library(const std::string& path)
-        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (!handle_)
-            throw std::runtime_error(std::string("cannot load the library: ") + dlerror());
-        sync = symbol<decltype(&DBSyncXE)>("DBSyncXE");
-        setEmpresa = symbol<decltype(&SetEmpresa)>("SetEmpresa");
-        report = symbol<decltype(&Ex_F_RRastreabilidadeAbateAnaliticoV6)>(
-            "Ex_F_RRastreabilidadeAbateAnaliticoV6");
-        libExit = symbol<decltype(&LibExit)>("LibExit");
-        failed = symbol<decltype(&R5_Failed)>("R5_Failed");
-        lastError = symbol<decltype(&R5_LastError)>("R5_LastError");
-        checkConnection = symbol<decltype(&R5_CheckConnection)>("R5_CheckConnection");
-        exportPdf = symbol<decltype(&R5_ExportPdf)>("R5_ExportPdf");
-        runEventLoop = symbol<decltype(&R5_RunEventLoop)>("R5_RunEventLoop");
-    }
-    ~Library() { dlclose(handle_); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    // Throws the library's failure of the last call, naming the call.
-    void check(const char* call) const {
-        if (failed()) throw std::runtime_error(std::string(call) + ": " + lastError());
-    }
-
-    decltype(&DBSyncXE) sync;
-    decltype(&SetEmpresa) setEmpresa;
-    decltype(&Ex_F_RRastreabilidadeAbateAnaliticoV6) report;
-    decltype(&LibExit) libExit;
-    decltype(&R5_Failed) failed;
-    decltype(&R5_LastError) lastError;
-    decltype(&R5_CheckConnection) checkConnection;
-    decltype(&R5_ExportPdf) exportPdf;
-    decltype(&R5_RunEventLoop) runEventLoop;
-
-  private:
-    template <class F>
-    F symbol(const char* name) {
-        void* p = dlsym(handle_, name);
-        if (!p) throw std::runtime_error(std::string("the library does not export ") + name);
-        return reinterpret_cast<F>(p);
-    }
-    void* handle_;
-};
+using Library = r5::host::LoadedLibrary;
 
 std::string defaultLibraryPath() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
@@ -74,7 +28,7 @@ std::string defaultLibraryPath() {
 
 std::string readSettings(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the settings file " + path);
+    if (!in) throw HostError("cannot read the settings file " + path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

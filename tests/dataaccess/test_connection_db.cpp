@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "dataaccess/dataset.h"
-#include "embeddeddb/edb_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 using namespace r5::data;
-using namespace r5::edb::test;
+using namespace r5::test;
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QtEndian>
 
 #include "demodata/demo_generator.h"
-#include "embeddeddb/edb_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 using namespace r5::data;
 using namespace r5::edb;
-using namespace r5::edb::test;
+using namespace r5::test;
 
 namespace {
 

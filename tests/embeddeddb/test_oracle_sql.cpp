@@ -2,11 +2,11 @@
 // built-in functions and the package routines computed from the tables.
 #include <gtest/gtest.h>
 
-#include "embeddeddb/edb_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 using namespace r5::data;
-using namespace r5::edb::test;
+using namespace r5::test;
 
 namespace {
 

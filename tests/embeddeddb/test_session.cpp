@@ -2,11 +2,11 @@
 // grants, trace, private keyed value lists and the declared column types.
 #include <gtest/gtest.h>
 
-#include "embeddeddb/edb_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 using namespace r5::data;
-using namespace r5::edb::test;
+using namespace r5::test;
 
 namespace {
 
@@ -47,14 +47,14 @@ TEST_F(EmbeddedSession, LogonRefusalsAreClearAndNeverShowThePassword) {
 
 TEST_F(EmbeddedSession, UserNamesIgnoreCaseAndUserIsUpperCase) {
     Connection conn;
-    db.configure(conn, false);
+    db.setLogon(conn);
     conn.setUserName(db.logon.userName.toLower());
     EXPECT_EQ(scalar(conn, "select user from dual").toString(), "TESTER");
 }
 
 TEST_F(EmbeddedSession, TheRoleIsNeededForTablesAndRoutines) {
     Connection conn;
-    db.configure(conn, false);
+    db.setLogon(conn);
     EXPECT_EQ(scalar(conn, "SELECT DUMMY FROM DUAL").toString(), "X");
     EXPECT_GT(scalar(conn, "SELECT SYSDATE FROM DUAL").toDouble(), 40000.0);
     EXPECT_TRUE(errorOf([&] {
@@ -184,7 +184,7 @@ TEST_F(EmbeddedSession, DatesKeepTheirTimeOfDay) {
 
 TEST_F(EmbeddedSession, ParametersMustAllBeBound) {
     Connection conn;
-    db.configure(conn, false);
+    db.setLogon(conn);
     auto session = r5::data::createDriver("Embedded")->connect(conn.params());
     auto stmt = session->prepare("select :a, :b from dual");
     stmt->bind("A", Value(1.0));

@@ -12,15 +12,16 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
 #include "dataaccess/dataset.h"
 #include "dataaccess/db_error.h"
-#include "forms/modal_driver.h"
 #include "forms/num_edit.h"
 #include "forms/print_form.h"
 #include "forms/speed_button.h"
+#include "support/modal_driver.h"
 #include "support/qt_printers.h"
 
 using namespace r5::forms;
@@ -135,11 +136,16 @@ TEST(PrintForm, FailingCommandIsReportedAndTheGuardResets) {
     ASSERT_TRUE(showAndActivate(w));
     w.command = [](QObject*) { throw std::runtime_error("Falha ao abrir a consulta"); };
     bool flagWhileBoxShown = true;
-    const ModalSeen box =
-        closeNextModal([&] { QTest::mouseClick(w.B_Visualiza, Qt::LeftButton); }, 5000,
-                       [&](QWidget*) { flagWhileBoxShown = w.botaoClicado(); });
-    EXPECT_TRUE(box.seen);
-    EXPECT_EQ(box.text, "Falha ao abrir a consulta");
+    QString text;
+    {
+        r5::test::ModalWatcher watcher([&](QWidget* box) {
+            text = r5::test::messageBoxText(box);
+            flagWhileBoxShown = w.botaoClicado();
+        });
+        QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+        EXPECT_EQ(watcher.seen(), 1);
+    }
+    EXPECT_EQ(text, "Falha ao abrir a consulta");
     EXPECT_FALSE(flagWhileBoxShown);
     EXPECT_FALSE(w.botaoClicado());
     EXPECT_TRUE(w.isVisible());

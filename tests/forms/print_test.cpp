@@ -7,7 +7,7 @@
 
 #include "forms/report_printing.h"
 #include "reportengine/fonts.h"
-#include "reportengine/pdf_reader.h"
+#include "support/pdf_reader.h"
 #include "support/qt_printers.h"
 
 using namespace r5::forms;

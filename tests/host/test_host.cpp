@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QProcess>
 
-#include "embeddeddb/edb_fixture.h"
 #include "host/host_options.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class HostTest : public ::testing::Test {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
-        env.insert("KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword);
+        env.insert("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
         for (const auto& [k, v] : extraEnv) env.insert(k, v);
         p.setProcessEnvironment(env);
         p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", path} + args);
@@ -63,7 +63,7 @@ class HostTest : public ::testing::Test {
     }
     QString embedded() const { return "embedded:" + db.logon.databasePath; }
 
-    r5::edb::test::TestDatabase db;
+    r5::test::TestDatabase db;
     std::vector<std::pair<QString, QString>> extraEnv;
 };
 
@@ -111,7 +111,7 @@ TEST_F(HostTest, ModelessReportStaysOpen) {
     QProcess p;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword);
+    env.insert("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
     p.setProcessEnvironment(env);
     p.start(R5_BUILD_DIR "/bin/r5-host", {"--settings", path, "--modeless"});
     ASSERT_TRUE(p.waitForStarted());

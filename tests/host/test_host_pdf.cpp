@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 
 #include "demodata/demo_generator.h"
-#include "embeddeddb/edb_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class HostPdf : public ::testing::Test {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-        env.insert("KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword);
+        env.insert("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
         p.setProcessEnvironment(env);
         p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", settingsPath} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -51,7 +51,7 @@ class HostPdf : public ::testing::Test {
                 QString::fromUtf8(p.readAllStandardError())};
     }
 
-    r5::edb::test::TestDatabase db;
+    r5::test::TestDatabase db;
     QString settingsPath = db.dir.filePath("settings.txt");
     QString pdf = db.dir.filePath("out/R5 relatório.pdf");
 };

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "embeddeddb/edb_fixture.h"
 #include "library/library_calls.h"
 #include "library/library_runtime.h"
 #include "session/global_library.h"
 #include "session/session_fixture.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 namespace r5::library {
 namespace {
 
-using r5::edb::test::TestDatabase;
 using r5::session::Global_Library;
-using r5::session::test::ScopedEnv;
+using r5::test::ScopedEnv;
+using r5::test::TestDatabase;
 
 QByteArray settingsFor(const TestDatabase& db, const QString& company) {
     return QString("SERVER NAME=embedded:%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n%4")
@@ -27,11 +27,11 @@ class LibraryCallsTest : public ::testing::Test {
 
     r5::data::Connection& connection() { return Global_Library->DBXConnection; }
     double company() {
-        return r5::edb::test::scalar(connection(), "SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")
+        return r5::test::scalar(connection(), "SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")
             .toDouble();
     }
 
-    ScopedEnv role{"KORVA_ROLE_PASSWORD", r5::edb::test::kRolePassword};
+    ScopedEnv role{"KORVA_ROLE_PASSWORD", r5::test::kRolePassword};
     TestDatabase first, second;
 };
 

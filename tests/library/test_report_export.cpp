@@ -4,9 +4,9 @@
 #include <QMessageBox>
 
 #include "library/library_runtime.h"
-#include "library/modal_watcher.h"
 #include "library/report_export.h"
 #include "session/global_library.h"
+#include "support/modal_driver.h"
 #include "support/qt_printers.h"
 
 namespace r5::library {
@@ -85,7 +85,7 @@ TEST_F(ReportExportTest, ModalCallShowsWithinToleranceAndWarnsOtherwise) {
         local = c.local;
         shows = 0;
         QString warning;
-        ModalWatcher watcher([&](QWidget* modal) {
+        r5::test::ModalWatcher watcher([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) warning = box->text();
         });
         showReport(true);
@@ -98,7 +98,7 @@ TEST_F(ReportExportTest, ModalCallShowsWithinToleranceAndWarnsOtherwise) {
 
 TEST_F(ReportExportTest, ModelessCallReturnsAtOnceAndTheWindowStaysUntilRelease) {
     local = at(23, 0, 0);  // no clock check for a modeless call
-    ModalWatcher watcher;
+    r5::test::ModalWatcher watcher;
     showReport(false);
     showReport(false);
     EXPECT_EQ(watcher.seen(), 0);

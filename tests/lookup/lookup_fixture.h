@@ -1,21 +1,13 @@
 #pragma once
-// A small destination table in a throw-away embedded database, a session on it,
-// and helpers that drive modal dialogs and message boxes from timers.
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
-
+// A small destination table in a throw-away embedded database, and a session on it.
 #include "dataaccess/connection.h"
-#include "dataaccess/query.h"
-#include "embeddeddb/database.h"
-#include "embeddeddb/embedded_driver.h"
+#include "support/modal_driver.h"
+#include "support/test_database.h"
 
 namespace r5::lookup::test {
 
-inline constexpr const char* kRolePassword = "LOOKUPROLEPW";
+using r5::test::messageBoxesDuring;
+using r5::test::whenModal;
 
 // The report window's destination lookup statement.
 inline const QString kDestinationSql =
@@ -29,13 +21,7 @@ inline const QString kDestinationSql =
 class LookupDatabase {
   public:
     LookupDatabase() {
-        r5::edb::DatabaseOptions options;
-        options.rolePassword = kRolePassword;
-        options.userName = "lookup";
-        options.hashStrength = r5::edb::HashStrength::MinimalForTests;
-        logon_ = r5::edb::createDatabase(dir_.path() + "/db", options);
-        r5::edb::registerEmbeddedDriver();
-        r5::edb::AdminConnection admin(logon_.databasePath);
+        r5::edb::AdminConnection admin = db.admin();
         struct Row {
             int id;
             const char* sigla;
@@ -52,74 +38,25 @@ class LookupDatabase {
             {7, "OB", "Mercado D'Oeste", "P", 5, 1},
         };
         for (const Row& r : rows) {
-            admin.exec(
-                "INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, DESCRICAO, "
-                "TIPO_DESTINO, PRIORIDADE, ATIVO) VALUES (?, ?, ?, ?, ?, ?)",
+            r5::test::insertRow(
+                admin,
+                "KORVA_PEC.DESTINO_ABATE(ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
+                "PRIORIDADE, ATIVO)",
                 {std::int64_t{r.id}, r.sigla, r.descricao, r.tipo,
                  r.prioridade ? r5::data::Value(std::int64_t{r.prioridade}) : r5::data::Value(),
                  std::int64_t{r.ativo}});
         }
-        connection.setDriverId(r5::edb::kEmbeddedDriverId);
-        connection.setDatabase(logon_.databasePath);
-        connection.setUserName(logon_.userName);
-        connection.setPassword(logon_.password);
-        connection.setAfterConnect([](r5::data::Connection& c) {
-            r5::data::Query q(c);
-            q.setText(QString("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword);
-            q.execute();
-        });
+        db.configure(connection);
     }
 
     // Statements this session received so far.
     int statementCount() {
-        r5::data::Query q(connection);
-        q.setText("SELECT COUNT(*) FROM KORVA_SESSION.TRACE");
-        return static_cast<int>(q.fetchAll().rows.at(0).at(0).toInt64());
+        return static_cast<int>(
+            r5::test::scalar(connection, "SELECT COUNT(*) FROM KORVA_SESSION.TRACE").toInt64());
     }
 
+    r5::test::TestDatabase db{"lookup"};
     r5::data::Connection connection;
-
-  private:
-    QTemporaryDir dir_;
-    r5::edb::Logon logon_;
 };
-
-// Runs `script` on the modal widget once it is up; closes it (reject) after the
-// deadline if the script did not. Assert on captured results after exec() returns.
-template <typename Dialog>
-void whenModal(std::function<void(Dialog*)> script, int deadlineMs = 10000) {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        auto* modal = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (modal && modal->isVisible()) {
-            script(modal);
-            if (modal->isVisible()) {
-                QTimer::singleShot(deadlineMs, modal, [modal] { modal->reject(); });
-            }
-            return;
-        }
-        if (timer->elapsed() < deadlineMs) QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-// Runs `action`; every message box it opens is recorded and closed.
-inline QStringList messageBoxesDuring(const std::function<void()>& action) {
-    QStringList texts;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            texts.append(box->text());
-            box->done(QMessageBox::Ok);
-        }
-    });
-    closer.start();
-    action();
-    closer.stop();
-    return texts;
-}
 
 }  // namespace r5::lookup::test

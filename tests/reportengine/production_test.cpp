@@ -8,9 +8,9 @@
 
 #include "dataaccess/dataset.h"
 #include "reportengine/devices.h"
-#include "reportengine/pdf_reader.h"
 #include "reportengine/report.h"
 #include "reportengine/report_error.h"
+#include "support/pdf_reader.h"
 #include "support/qt_printers.h"
 
 using namespace r5::engine;
@@ -235,7 +235,8 @@ TEST_F(Production, FormatsClippingAndPositions) {
     EXPECT_NEAR(title->xMin, kMargin + 100, 0.5);
     EXPECT_NEAR(title->yMin, kMargin + 2, 0.5);
     const PdfWord* pageNo = nullptr;
-    for (const PdfWord& w : onPage(words, 3))
+    const auto page3 = onPage(words, 3);
+    for (const PdfWord& w : page3)
         if (w.text == u"3" && w.yMin > 180) pageNo = &w;
     ASSERT_TRUE(pageNo);
     EXPECT_NEAR(pageNo->xMax, kMargin + 279.7, 0.5);

@@ -10,12 +10,11 @@
 
 #include "dataaccess/query.h"
 #include "demodata/demo_generator.h"
-#include "embeddeddb/database.h"
-#include "embeddeddb/embedded_driver.h"
 #include "reportengine/devices.h"
-#include "reportengine/pdf_reader.h"
 #include "reports/r5_job.h"
+#include "support/pdf_reader.h"
 #include "support/qt_printers.h"
+#include "support/test_database.h"
 
 namespace r5::reports {
 namespace {
@@ -24,7 +23,6 @@ using r5::data::Value;
 using r5::engine::Document;
 using r5::engine::TextRun;
 
-constexpr const char* kRolePassword = "R0LEPASSWORDR5REPORT";
 constexpr double kMargin = 6.35;
 constexpr double kLinha = 10;
 const QDate kDia{2024, 5, 20};
@@ -43,48 +41,23 @@ class R5Database {
         return db;
     }
 
-    void configure(r5::data::Connection& c) const {
-        c.setDriverId(r5::edb::kEmbeddedDriverId);
-        c.setDatabase(logon_.databasePath);
-        c.setUserName(logon_.userName);
-        c.setPassword(logon_.password);
-        c.setAfterConnect([](r5::data::Connection& conn) {
-            r5::data::Query role(conn);
-            role.setText(QString("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword);
-            role.execute();
-            r5::data::Query company(conn);
-            company.setText("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:EMPRESA); END;");
-            company.setFloat("EMPRESA", 1);
-            company.execute();
-        });
-    }
-
-    r5::edb::AdminConnection admin() const { return r5::edb::AdminConnection(logon_.databasePath); }
+    void configure(r5::data::Connection& c) const { db_.configure(c, 1); }
+    r5::edb::AdminConnection admin() const { return db_.admin(); }
 
   private:
-    R5Database() {
-        r5::edb::DatabaseOptions options;
-        options.rolePassword = kRolePassword;
-        options.userName = "relatorio";
-        options.hashStrength = r5::edb::HashStrength::MinimalForTests;
-        logon_ = r5::edb::createDatabase(dir_.path() + "/db", options);
-        r5::edb::registerEmbeddedDriver();
-        fill();
-    }
+    R5Database() { fill(); }
 
     void fill() {
         r5::edb::AdminConnection db = admin();
         auto insert = [&db](const QString& tableAndColumns, const std::vector<Value>& values) {
-            QStringList marks;
-            for (std::size_t i = 0; i < values.size(); ++i) marks << "?";
-            db.exec("INSERT INTO " + tableAndColumns + " VALUES (" + marks.join(',') + ")", values);
+            r5::test::insertRow(db, tableAndColumns, values);
         };
         auto n = [](std::int64_t v) { return Value(v); };
         const Value d(r5::data::DateTime::fromDate(kDia));
         insert("KORVA_FIS.CIDADE(ID_CIDADE, NOME, UF)", {n(1), "Campo Grande", "MS"});
         insert("KORVA_FIS.EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE, UF)",
                {n(1), "Frigorífico Um", "1234", "Campo Grande", "MS"});
-        db.grantCompany(logon_.userName, 1);
+        db.grantCompany(db_.logon.userName, 1);
         insert(
             "KORVA_PEC.PARAMETROS(CODIGO_EMPRESA, UTILIZA_DESCLASSIFICACAO_BANDA, "
             "DATA_EMISSAO_RELATORIO)",
@@ -147,8 +120,7 @@ class R5Database {
         insert(his, {n(2), n(1), "A", "CTM", "FIN", d, n(1)});
     }
 
-    QTemporaryDir dir_;
-    r5::edb::Logon logon_;
+    r5::test::TestDatabase db_{"relatorio"};
 };
 
 std::vector<const TextRun*> runs(const Document& doc, int page, const QString& text) {

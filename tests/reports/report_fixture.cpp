@@ -1,26 +1,12 @@
 #include "reports/report_fixture.h"
 
-#include <QStringList>
-
-#include "dataaccess/query.h"
-#include "embeddeddb/embedded_driver.h"
-
 namespace r5::reports::test {
 
 using r5::data::Null;
 using r5::data::Value;
+using r5::test::insertRow;
 
 namespace {
-
-constexpr const char* kRolePassword = "R0LEPASSWORDREPORTS";
-
-// Inserts one row: "TABLE(COL1, COL2, ...)" and its values.
-void insert(r5::edb::AdminConnection& db, const QString& tableAndColumns,
-            const std::vector<Value>& values) {
-    QStringList marks;
-    for (std::size_t i = 0; i < values.size(); ++i) marks << "?";
-    db.exec("INSERT INTO " + tableAndColumns + " VALUES (" + marks.join(',') + ")", values);
-}
 
 Value n(std::int64_t v) { return Value(v); }
 
@@ -31,146 +17,122 @@ ReportDatabase& ReportDatabase::instance() {
     return db;
 }
 
-ReportDatabase::ReportDatabase() {
-    r5::edb::DatabaseOptions options;
-    options.rolePassword = kRolePassword;
-    options.userName = "relatorio";
-    options.hashStrength = r5::edb::HashStrength::MinimalForTests;
-    logon_ = r5::edb::createDatabase(dir_.path() + "/db", options);
-    r5::edb::registerEmbeddedDriver();
-    fill();
-}
-
-void ReportDatabase::configure(r5::data::Connection& c, double empresa) const {
-    c.setDriverId(r5::edb::kEmbeddedDriverId);
-    c.setDatabase(logon_.databasePath);
-    c.setUserName(logon_.userName);
-    c.setPassword(logon_.password);
-    c.setAfterConnect([empresa](r5::data::Connection& conn) {
-        r5::data::Query role(conn);
-        role.setText(QString("SET ROLE KORVA_USER IDENTIFIED BY ") + kRolePassword);
-        role.execute();
-        r5::data::Query company(conn);
-        company.setText("BEGIN KORVA.PKG_KORVA.SET_EMPRESA(:EMPRESA); END;");
-        company.setFloat("EMPRESA", empresa);
-        company.execute();
-    });
-}
+ReportDatabase::ReportDatabase() { fill(); }
 
 void ReportDatabase::fill() {
-    r5::edb::AdminConnection db(logon_.databasePath);
+    r5::edb::AdminConnection db = db_.admin();
     const Value d = Value(day(kDataAbate));
     const Value none = Value(Null{});
 
-    insert(db, "KORVA_FIS.CIDADE(ID_CIDADE, NOME, UF)", {n(1), "Campo Grande", "MS"});
+    insertRow(db, "KORVA_FIS.CIDADE(ID_CIDADE, NOME, UF)", {n(1), "Campo Grande", "MS"});
     // Company 1 classifies by band and prints the emission date; 2 has bands off;
     // 3 has no parameter row; 4 is not granted to the user.
     const char* emp = "KORVA_FIS.EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CIDADE, UF)";
-    insert(db, emp, {n(1), "Frigorífico Um", "1234", "Campo Grande", "MS"});
-    insert(db, emp, {n(2), "Frigorífico Dois", "999", "Dourados", "MS"});
-    insert(db, emp, {n(3), "Frigorífico Três", "777", "Corumbá", "MS"});
-    insert(db, emp, {n(4), "Frigorífico Quatro", "555", "Bonito", "MS"});
-    for (std::int64_t e : {1, 2, 3}) db.grantCompany(logon_.userName, e);
+    insertRow(db, emp, {n(1), "Frigorífico Um", "1234", "Campo Grande", "MS"});
+    insertRow(db, emp, {n(2), "Frigorífico Dois", "999", "Dourados", "MS"});
+    insertRow(db, emp, {n(3), "Frigorífico Três", "777", "Corumbá", "MS"});
+    insertRow(db, emp, {n(4), "Frigorífico Quatro", "555", "Bonito", "MS"});
+    for (std::int64_t e : {1, 2, 3}) db.grantCompany(db_.logon.userName, e);
     const char* par =
         "KORVA_PEC.PARAMETROS(CODIGO_EMPRESA, UTILIZA_DESCLASSIFICACAO_BANDA, "
         "DATA_EMISSAO_RELATORIO)";
-    insert(db, par, {n(1), n(1), n(1)});
-    insert(db, par, {n(2), n(0), n(0)});
+    insertRow(db, par, {n(1), n(1), n(1)});
+    insertRow(db, par, {n(2), n(0), n(0)});
 
     const char* lin =
         "KORVA_PCP.LINHA_PRODUCAO(ID_LINHA_PRODUCAO, CODIGO_EMPRESA, DESCRICAO, "
         "ATIVA, TIPO_PROCESSO, SIF, LOCAL_PRODUCAO)";
-    insert(db, lin, {n(10), n(1), "Linha Bovinos", n(1), "M", "1234A", "Unidade Norte"});
-    insert(db, lin, {n(13), n(1), "Zeta Linha", n(1), "M", none, none});
-    insert(db, lin, {n(11), n(1), "Inativa", n(0), "M", none, none});
-    insert(db, lin, {n(12), n(1), "Desossa", n(1), "D", none, none});
-    insert(db, lin, {n(20), n(2), "Abate Dois", n(1), "M", none, none});
-    insert(db, lin, {n(21), n(2), "Aaa Linha", n(1), "M", none, none});
-    insert(db, lin, {n(30), n(3), "Abate Tres", n(1), "M", none, "Planta Sul"});
-    insert(db, lin, {n(40), n(4), "AAA Proibida", n(1), "M", none, none});
+    insertRow(db, lin, {n(10), n(1), "Linha Bovinos", n(1), "M", "1234A", "Unidade Norte"});
+    insertRow(db, lin, {n(13), n(1), "Zeta Linha", n(1), "M", none, none});
+    insertRow(db, lin, {n(11), n(1), "Inativa", n(0), "M", none, none});
+    insertRow(db, lin, {n(12), n(1), "Desossa", n(1), "D", none, none});
+    insertRow(db, lin, {n(20), n(2), "Abate Dois", n(1), "M", none, none});
+    insertRow(db, lin, {n(21), n(2), "Aaa Linha", n(1), "M", none, none});
+    insertRow(db, lin, {n(30), n(3), "Abate Tres", n(1), "M", none, "Planta Sul"});
+    insertRow(db, lin, {n(40), n(4), "AAA Proibida", n(1), "M", none, none});
 
     // Destinations: UE 1, CHN 2, MI 3 (no priority), GRX 4 (another kind), EUA 5.
     const char* des =
         "KORVA_PEC.DESTINO_ABATE(ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
         "PRIORIDADE, ATIVO)";
-    insert(db, des, {n(1), "UE", "União Europeia", "P", n(1), n(1)});
-    insert(db, des, {n(2), "CHN", "China", "P", n(2), n(1)});
-    insert(db, des, {n(3), "MI", "Mercado Interno", "P", none, n(1)});
-    insert(db, des, {n(4), "GRX", "Graxaria", "X", n(0), n(1)});
-    insert(db, des, {n(5), "EUA", "Estados Unidos", "P", n(3), n(1)});
+    insertRow(db, des, {n(1), "UE", "União Europeia", "P", n(1), n(1)});
+    insertRow(db, des, {n(2), "CHN", "China", "P", n(2), n(1)});
+    insertRow(db, des, {n(3), "MI", "Mercado Interno", "P", none, n(1)});
+    insertRow(db, des, {n(4), "GRX", "Graxaria", "X", n(0), n(1)});
+    insertRow(db, des, {n(5), "EUA", "Estados Unidos", "P", n(3), n(1)});
 
     const char* mot = "KORVA_PEC.MOTIVO_DESCLASSIFICACAO(CODIGO, DESCRICAO)";
-    insert(db, mot, {"I#D.I.A.", "Idade divergente"});
-    insert(db, mot, {"S#D.I.A.", "Sexo divergente"});
-    insert(db, mot, {"HEM", "Hematoma"});
-    insert(db, mot, {"CTM", "Contusão"});
+    insertRow(db, mot, {"I#D.I.A.", "Idade divergente"});
+    insertRow(db, mot, {"S#D.I.A.", "Sexo divergente"});
+    insertRow(db, mot, {"HEM", "Hematoma"});
+    insertRow(db, mot, {"CTM", "Contusão"});
     // Age and sex reasons disqualify at UE; age is recorded but harmless at CHN.
     const char* dm =
         "KORVA_PEC.DESTINO_ABATE_MOTIVO(ID_DESTINO_ABATE, MOTIVO_DESCLASSIFICACAO, "
         "DESCLASSIFICA)";
-    insert(db, dm, {n(1), "I#D.I.A.", n(1)});
-    insert(db, dm, {n(1), "S#D.I.A.", n(1)});
-    insert(db, dm, {n(2), "I#D.I.A.", n(0)});
+    insertRow(db, dm, {n(1), "I#D.I.A.", n(1)});
+    insertRow(db, dm, {n(1), "S#D.I.A.", n(1)});
+    insertRow(db, dm, {n(2), "I#D.I.A.", n(0)});
 
     const char* pc = "KORVA_PEC.PONTO_CONTROLE(SIGLA, DESCRICAO, ORDEM)";
-    insert(db, pc, {"INS", "Inspeção", n(1)});
-    insert(db, pc, {"FIN", "Final", n(2)});
-    insert(db, pc, {"POS", "Pós", n(3)});
-    insert(db, "KORVA_PEC.IDADE(ID_IDADE, DESCRICAO, DENTES)", {n(1), "0-12 meses", n(0)});
-    insert(db, "KORVA_PEC.IDADE(ID_IDADE, DESCRICAO, DENTES)", {n(2), "12-24 meses", n(2)});
+    insertRow(db, pc, {"INS", "Inspeção", n(1)});
+    insertRow(db, pc, {"FIN", "Final", n(2)});
+    insertRow(db, pc, {"POS", "Pós", n(3)});
+    insertRow(db, "KORVA_PEC.IDADE(ID_IDADE, DESCRICAO, DENTES)", {n(1), "0-12 meses", n(0)});
+    insertRow(db, "KORVA_PEC.IDADE(ID_IDADE, DESCRICAO, DENTES)", {n(2), "12-24 meses", n(2)});
     const char* dia = "KORVA_PEC.DIA(ID_DIA, NUMERO_DIA)";
-    insert(db, dia, {n(1), "000123"});
-    insert(db, dia, {n(2), "4560"});
-    insert(db, dia, {n(3), "0007"});
+    insertRow(db, dia, {n(1), "000123"});
+    insertRow(db, dia, {n(2), "4560"});
+    insertRow(db, dia, {n(3), "0007"});
 
-    insert(db, "KORVA_PEC.PECUARISTA(ID_PECUARISTA, NOME)", {n(1), "João Silva"});
-    insert(db, "KORVA_PEC.PECUARISTA(ID_PECUARISTA, NOME)", {n(2), "Maria Souza"});
+    insertRow(db, "KORVA_PEC.PECUARISTA(ID_PECUARISTA, NOME)", {n(1), "João Silva"});
+    insertRow(db, "KORVA_PEC.PECUARISTA(ID_PECUARISTA, NOME)", {n(2), "Maria Souza"});
     const char* pro =
         "KORVA_PEC.PROPRIEDADE_RURAL(ID_PROPRIEDADE_RURAL, ID_PECUARISTA, NOME, ID_CIDADE)";
-    insert(db, pro, {n(1), n(1), "Fazenda Boa Vista", n(1)});
-    insert(db, pro, {n(2), n(2), "Sítio Alegre", n(1)});
+    insertRow(db, pro, {n(1), n(1), "Fazenda Boa Vista", n(1)});
+    insertRow(db, pro, {n(2), n(2), "Sítio Alegre", n(1)});
 
     // Orders: 100 one receipt, 101 two receipts, 102 none (its animals never appear).
     const char* ord =
         "KORVA_PEC.ORDEM_COMPRA_GADO(ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, "
         "ID_LINHA_PRODUCAO, ID_PECUARISTA, DATA_ORDEM, QUANTIDADE)";
-    insert(db, ord, {n(100), n(1), n(10), n(1), d, n(3)});
-    insert(db, ord, {n(101), n(1), n(10), n(2), d, n(2)});
-    insert(db, ord, {n(102), n(1), n(10), n(1), d, n(1)});
-    insert(db, ord, {n(200), n(2), n(20), n(2), d, n(2)});
-    insert(db, ord, {n(300), n(3), n(30), n(1), d, n(1)});
+    insertRow(db, ord, {n(100), n(1), n(10), n(1), d, n(3)});
+    insertRow(db, ord, {n(101), n(1), n(10), n(2), d, n(2)});
+    insertRow(db, ord, {n(102), n(1), n(10), n(1), d, n(1)});
+    insertRow(db, ord, {n(200), n(2), n(20), n(2), d, n(2)});
+    insertRow(db, ord, {n(300), n(3), n(30), n(1), d, n(1)});
     const char* rec =
         "KORVA_PEC.RECEBIMENTO_GADO(ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO, "
         "DATA_RECEBIMENTO, QUANTIDADE)";
-    insert(db, rec, {n(1), n(100), d, n(3)});
-    insert(db, rec, {n(2), n(101), d, n(1)});
-    insert(db, rec, {n(3), n(101), d, n(1)});
-    insert(db, rec, {n(4), n(200), d, n(2)});
-    insert(db, rec, {n(5), n(300), d, n(1)});
+    insertRow(db, rec, {n(1), n(100), d, n(3)});
+    insertRow(db, rec, {n(2), n(101), d, n(1)});
+    insertRow(db, rec, {n(3), n(101), d, n(1)});
+    insertRow(db, rec, {n(4), n(200), d, n(2)});
+    insertRow(db, rec, {n(5), n(300), d, n(1)});
 
     const char* lot =
         "KORVA_PEC.LOTE_ABATE(ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, "
         "ID_PROPRIEDADE_RURAL, ID_DESTINO_ABATE, DATA, SEQUENCIA, NUMERO_LOTE, QUANTIDADE)";
-    insert(db, lot, {n(1), n(100), n(1), n(1), d, n(2), n(5001), n(3)});
-    insert(db, lot, {n(2), n(101), n(2), n(2), d, n(10), n(5002), n(2)});
-    insert(db, lot, {n(3), n(102), n(1), n(3), d, n(3), n(5003), n(1)});
-    insert(db, lot, {n(4), n(200), n(2), n(3), d, n(1), n(6001), n(2)});
-    insert(db, lot, {n(5), n(300), n(1), n(1), d, n(1), n(7001), n(1)});
+    insertRow(db, lot, {n(1), n(100), n(1), n(1), d, n(2), n(5001), n(3)});
+    insertRow(db, lot, {n(2), n(101), n(2), n(2), d, n(10), n(5002), n(2)});
+    insertRow(db, lot, {n(3), n(102), n(1), n(3), d, n(3), n(5003), n(1)});
+    insertRow(db, lot, {n(4), n(200), n(2), n(3), d, n(1), n(6001), n(2)});
+    insertRow(db, lot, {n(5), n(300), n(1), n(1), d, n(1), n(7001), n(1)});
 
     // Animals: id, lot, sequence, ear tag, DIA, age, pen, final, final of band B.
     const char* reg =
         "KORVA_PEC.REGISTRO_ABATE(ID_REGISTRO_ABATE, ID_LOTE_ABATE, DATA_ABATE, "
         "SEQUENCIA_ABATE, NUMERO_BRINCO, ID_DIA, ID_IDADE, PROCEDENCIA_CURRAL, "
         "PROCEDENCIA_CLASSFINAL, PROCEDENCIA_CLASSFINAL_B)";
-    insert(db, reg, {n(1), n(1), d, n(1), "BR001", n(1), n(1), n(1), n(1), n(2)});
-    insert(db, reg, {n(2), n(1), d, n(2), "BR002", none, none, n(1), none, none});
-    insert(db, reg, {n(3), n(1), d, n(3), "BR003", n(2), n(2), n(2), n(2), none});
-    insert(db, reg, {n(4), n(2), d, n(4), "BR004", none, n(1), n(3), n(3), n(1)});
-    insert(db, reg, {n(5), n(2), d, n(5), "BR005", n(3), n(2), n(4), n(4), none});
-    insert(db, reg, {n(6), n(3), d, n(6), "BR006", none, n(1), n(1), n(1), none});
-    insert(db, reg, {n(7), n(4), d, n(1), "BR007", none, n(1), n(3), n(3), n(1)});
-    insert(db, reg, {n(8), n(4), d, n(2), "BR008", none, n(1), n(1), none, none});
-    insert(db, reg, {n(9), n(5), d, n(1), "BR009", none, n(1), n(1), n(1), none});
+    insertRow(db, reg, {n(1), n(1), d, n(1), "BR001", n(1), n(1), n(1), n(1), n(2)});
+    insertRow(db, reg, {n(2), n(1), d, n(2), "BR002", none, none, n(1), none, none});
+    insertRow(db, reg, {n(3), n(1), d, n(3), "BR003", n(2), n(2), n(2), n(2), none});
+    insertRow(db, reg, {n(4), n(2), d, n(4), "BR004", none, n(1), n(3), n(3), n(1)});
+    insertRow(db, reg, {n(5), n(2), d, n(5), "BR005", n(3), n(2), n(4), n(4), none});
+    insertRow(db, reg, {n(6), n(3), d, n(6), "BR006", none, n(1), n(1), n(1), none});
+    insertRow(db, reg, {n(7), n(4), d, n(1), "BR007", none, n(1), n(3), n(3), n(1)});
+    insertRow(db, reg, {n(8), n(4), d, n(2), "BR008", none, n(1), n(1), none, none});
+    insertRow(db, reg, {n(9), n(5), d, n(1), "BR009", none, n(1), n(1), n(1), none});
 
     // Anomaly events: id, animal, band, reason, point. "POS" lies after "FIN".
     const char* his =
@@ -187,7 +149,7 @@ void ReportDatabase::fill() {
     for (auto e : events) {
         e.push_back(d);
         e.push_back(n(1));
-        insert(db, his, e);
+        insertRow(db, his, e);
     }
 }
 

@@ -2,12 +2,10 @@
 // A small hand-built slaughter day for the report's statements. Every case of the tests
 // names the animals and lots below; see report_fixture.cpp for the rows.
 #include <QDate>
-#include <QTemporaryDir>
-#include <memory>
 
 #include "dataaccess/connection.h"
 #include "dataaccess/value.h"
-#include "embeddeddb/database.h"
+#include "support/test_database.h"
 
 namespace r5::reports::test {
 
@@ -28,15 +26,16 @@ class ReportDatabase {
 
     // Sets the logon parameters and an after-connect handler that enables the role and
     // makes `empresa` the session's current company.
-    void configure(r5::data::Connection& c, double empresa = kEmpresaBandas) const;
-    const r5::edb::Logon& logon() const { return logon_; }
+    void configure(r5::data::Connection& c, double empresa = kEmpresaBandas) const {
+        db_.configure(c, empresa);
+    }
+    const r5::edb::Logon& logon() const { return db_.logon; }
 
   private:
     ReportDatabase();
     void fill();
 
-    QTemporaryDir dir_;
-    r5::edb::Logon logon_;
+    r5::test::TestDatabase db_{"relatorio"};
 };
 
 inline r5::data::DateTime day(const QDate& d) { return r5::data::DateTime::fromDate(d); }

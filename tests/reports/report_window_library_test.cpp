@@ -1,12 +1,12 @@
 // One report run end to end through the real library loaded with dlopen, as a host
 // does: DBSyncXE, the modal report export, the window driven through its widgets,
 // the preview, the print dialog to a PDF file, LibExit.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +16,7 @@
 #include <QTest>
 
 #include "forms/page_viewer.h"
-#include "r5rastreabilidade.h"
+#include "host/loaded_library.h"
 #include "reports/report_fixture.h"
 #include "reports/window_test_util.h"
 #include "support/qt_printers.h"
@@ -24,17 +24,6 @@
 using namespace r5::reports::test;
 
 namespace {
-
-// The role password of the report fixture's database (a deployment setting of the host).
-constexpr const char* kFixtureRolePassword = "R0LEPASSWORDREPORTS";
-
-struct Exports {
-    decltype(&DBSyncXE) sync = nullptr;
-    decltype(&Ex_F_RRastreabilidadeAbateAnaliticoV6) report = nullptr;
-    decltype(&LibExit) libExit = nullptr;
-    decltype(&R5_Failed) failed = nullptr;
-    decltype(&R5_LastError) lastError = nullptr;
-};
 
 template <typename W>
 W* child(QWidget* parent, const char* name) {
@@ -133,20 +122,11 @@ void driveReportWindow(QWidget* w, Seen& seen, const QString& pdf) {
 
 TEST(ReportWindowLibrary, OneRunThroughTheLoadedLibrary) {
     ReportDatabase& db = ReportDatabase::instance();
-    qputenv("KORVA_ROLE_PASSWORD", kFixtureRolePassword);
+    qputenv("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("r5-imprime.pdf");
 
-    void* handle = dlopen(R5_BUILD_DIR "/lib/libr5rastreabilidade.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    Exports lib;
-    lib.sync = reinterpret_cast<decltype(lib.sync)>(dlsym(handle, "DBSyncXE"));
-    lib.report = reinterpret_cast<decltype(lib.report)>(
-        dlsym(handle, "Ex_F_RRastreabilidadeAbateAnaliticoV6"));
-    lib.libExit = reinterpret_cast<decltype(lib.libExit)>(dlsym(handle, "LibExit"));
-    lib.failed = reinterpret_cast<decltype(lib.failed)>(dlsym(handle, "R5_Failed"));
-    lib.lastError = reinterpret_cast<decltype(lib.lastError)>(dlsym(handle, "R5_LastError"));
-    ASSERT_TRUE(lib.sync && lib.report && lib.libExit && lib.failed && lib.lastError);
+    r5::host::LoadedLibrary lib(R5_BUILD_DIR "/lib/libr5rastreabilidade.so");
 
     const QByteArray settings = "SERVER NAME=embedded:" + db.logon().databasePath.toLocal8Bit() +
                                 "\r\nUSER NAME=" + db.logon().userName.toLocal8Bit() +
@@ -180,7 +160,6 @@ TEST(ReportWindowLibrary, OneRunThroughTheLoadedLibrary) {
     EXPECT_EQ(lib.failed(), 0) << lib.lastError();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), QString("F_RRastreabilidadeAbateAnaliticoV6"));
-    dlclose(handle);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using r5::data::DateTime;
 using r5::data::Value;
-using r5::edb::test::fetch;
+using r5::test::fetch;
 using test::SessionDbTest;
 
 QByteArray bitmapBytes() {

@@ -6,7 +6,7 @@ namespace r5::session {
 namespace {
 
 using r5::data::DatabaseError;
-using r5::edb::test::errorOf;
+using r5::test::errorOf;
 using test::ScopedEnv;
 using test::SessionDbTest;
 

@@ -1,4 +1,4 @@
-#include "reportengine/pdf_reader.h"
+#include "support/pdf_reader.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -44,6 +44,11 @@ QString pdfPageText(const QString& pdf, int page) {
     return runTool(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                     pdf, QStringLiteral("-")});
+}
+
+QString pdfText(const QString& pdf) {
+    return runTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 }  // namespace r5::test

@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace r5::session::test {
+namespace r5::test {
 
 // Sets an environment variable for one scope and restores it afterwards.
 class ScopedEnv {
@@ -24,4 +24,4 @@ class ScopedEnv {
     bool had_;
 };
 
-}  // namespace r5::session::test
+}  // namespace r5::test

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a PDF back as a user would see it, through poppler-utils.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace r5::test {
@@ -14,5 +15,6 @@ struct PdfWord {
 QString runTool(const QString& program, const QStringList& args);
 std::vector<PdfWord> pdfWords(const QString& pdf);
 QString pdfPageText(const QString& pdf, int page);  // pdftotext -layout of one page
+QString pdfText(const QString& pdf);                // pdftotext -layout of the whole file
 
 }  // namespace r5::test
