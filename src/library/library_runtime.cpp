@@ -1,7 +1,6 @@
 #include "library/library_runtime.h"
 
 #include <QApplication>
-#include <QLocale>
 
 #include "embeddeddb/embedded_driver.h"
 #include "lookup/pesquisa_global7.h"
@@ -66,8 +65,7 @@ void LibraryRuntime::startObjects() {
     F_PesquisaGlobal7 = new r5::lookup::TF_PesquisaGlobal7(Global_Library->DBXConnection);
     F_PesquisaGlobal7Report =
         new r5::lookup::TF_PesquisaGlobal7Report(Global_Library->DBXConnection);
-    // Numbers and dates of our windows are Brazilian Portuguese whatever the host's locale.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Our own short dates only: numbers and the host's default locale stay the user's.
     r5::session::setShortDateFormat("dd/MM/yyyy");
 }
 

@@ -47,17 +47,18 @@ QString toQtDatePattern(const QString& p) {
     return out;
 }
 
-}  // namespace
-
-const QLocale& DisplayFormat::locale() {
+// Month and day names, should a date format ask for them, are the report's own Portuguese.
+const QLocale& dateLocale() {
     static const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
     return ptBR;
 }
 
-QString DisplayFormat::plainNumber(double v) {
+}  // namespace
+
+QString DisplayFormat::plainNumber(double v, const QLocale& locale) {
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
         return QString::number(static_cast<qint64>(v));
-    QLocale loc = locale();
+    QLocale loc = locale;
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return loc.toString(v, 'g', 15);
 }
@@ -87,6 +88,7 @@ DisplayFormat::NumberSection DisplayFormat::parseSection(const QString& s) {
     out.prefix = s.left(first);
     out.suffix = s.mid(last + 1);
     const QString digits = s.mid(first, last - first + 1);
+    out.hasDigits = true;
     out.grouping = digits.contains(u',');
     const qsizetype dot = digits.indexOf(u'.');
     if (dot >= 0) out.decimals = static_cast<int>(digits.size() - dot - 1);
@@ -94,35 +96,38 @@ DisplayFormat::NumberSection DisplayFormat::parseSection(const QString& s) {
     return out;
 }
 
-QString DisplayFormat::applySection(const NumberSection& s, double absValue) {
-    QLocale loc = locale();
-    if (!s.grouping) loc.setNumberOptions(QLocale::OmitGroupSeparator);
+QString DisplayFormat::applySection(const NumberSection& s, double absValue,
+                                    const QLocale& locale) {
+    if (!s.hasDigits) return s.prefix;
+    QLocale loc = locale;
+    // Set both ways: the C locale omits group separators unless told otherwise.
+    loc.setNumberOptions(s.grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     return s.prefix + loc.toString(absValue, 'f', s.decimals) + s.suffix;
 }
 
-QString DisplayFormat::formatNumber(double v) const {
-    if (pattern_.isEmpty() || isDate_) return plainNumber(v);
+QString DisplayFormat::formatNumber(double v, const QLocale& locale) const {
+    if (pattern_.isEmpty() || isDate_) return plainNumber(v, locale);
     const NumberSection& pos = sections_[0];
     const double scale = std::pow(10.0, pos.decimals);
     const double rounded = std::round(v * scale) / scale;  // half away from zero
-    if (rounded == 0.0 && sections_[2].valid) return applySection(sections_[2], 0.0);
+    if (rounded == 0.0 && sections_[2].valid) return applySection(sections_[2], 0.0, locale);
     if (rounded < 0) {
-        if (sections_[1].valid) return applySection(sections_[1], -rounded);
-        return u'-' + applySection(pos, -rounded);
+        if (sections_[1].valid) return applySection(sections_[1], -rounded, locale);
+        return u'-' + applySection(pos, -rounded, locale);
     }
-    return applySection(pos, rounded);
+    return applySection(pos, rounded, locale);
 }
 
 QString DisplayFormat::formatDateTime(const r5::data::DateTime& v) const {
     // Wall-clock fields only: a UTC date-time spares the time-zone lookup per value.
     const QDateTime dt(v.date(), v.time(), Qt::UTC);
-    if (isDate_) return locale().toString(dt, qtDatePattern_);
+    if (isDate_) return dateLocale().toString(dt, qtDatePattern_);
     const bool hasTime = v.days != std::floor(v.days);
-    return locale().toString(
+    return dateLocale().toString(
         dt, hasTime ? QStringLiteral("dd/MM/yyyy hh:mm:ss") : QStringLiteral("dd/MM/yyyy"));
 }
 
-QString DisplayFormat::format(const Value& value) const {
+QString DisplayFormat::format(const Value& value, const QLocale& locale) const {
     switch (value.kind()) {
         case ValueKind::Null:
             return {};
@@ -133,7 +138,7 @@ QString DisplayFormat::format(const Value& value) const {
                 return QString::number(value.toInt64());
             // A date pattern reads a number as a day count (a bound date comes back as one).
             if (isDate_) return formatDateTime(r5::data::DateTime{value.toDouble()});
-            return formatNumber(value.toDouble());
+            return formatNumber(value.toDouble(), locale);
         case ValueKind::DateTime:
             return formatDateTime(value.toDateTime());
         case ValueKind::Text:

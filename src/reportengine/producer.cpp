@@ -322,7 +322,8 @@ QString Producer::elementText(const ElementDef& e, const Scope& scope) {
             Dataset* ds = e.dataset.isEmpty() ? scope.dataset : &report_.dataset(e.dataset);
             if (!ds) throw ReportError(QStringLiteral("Element %1 has no dataset").arg(e.name));
             if (rowCount(*ds) == 0 || ds->eof()) return {};
-            return e.format.format(ds->value(ds->recNo(), column(&e, e.field, *ds, e.name)));
+            return e.format.format(ds->value(ds->recNo(), column(&e, e.field, *ds, e.name)),
+                                   options_.locale);
         }
         case ElementKind::Sum: {
             Dataset* ds = e.dataset.isEmpty() ? scope.dataset : &report_.dataset(e.dataset);
@@ -335,7 +336,7 @@ QString Producer::elementText(const ElementDef& e, const Scope& scope) {
                 const int col = column(&e, e.field, *ds, e.name);
                 for (int r = first; r <= last; ++r) sum += ds->value(r, col).toDouble();
             }
-            return e.format.formatNumber(sum);
+            return e.format.formatNumber(sum, options_.locale);
         }
         case ElementKind::SystemVariable: {
             static const DisplayFormat date(QStringLiteral("dd/mm/yyyy"));

@@ -9,6 +9,7 @@
 //   writePdf(doc, "out.pdf");
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,8 @@ struct ProduceOptions {
     QDateTime printedAt;
     // Called after each page is closed, with the number of pages so far.
     std::function<void(int pages)> progress;
+    // Decimal and group separators of formatted numbers: the user's locale.
+    QLocale locale;
 };
 
 // A report's pages one at a time: each next() runs the report until one more page is

@@ -23,27 +23,34 @@ QString tool(const QString& program, const QStringList& args) {
 
 class HostPdf : public ::testing::Test {
   protected:
-    HostPdf() {
+    explicit HostPdf(int animals = 60) {
         auto admin = db.admin();
         r5::edb::DemoOptions demo;
-        demo.animalsPerDay = 60;
+        demo.animalsPerDay = animals;
         demo.days = 1;
         demo.lastDay = kDay;
         demo.oneLine = true;
         r5::edb::generateDemoData(admin, db.logon.userName, demo);
+        writeSettings("1");
+    }
+
+    void writeSettings(const QString& company) {
         QFile f(settingsPath);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QString("SERVER NAME=embedded:%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=1\n")
-                    .arg(db.logon.databasePath, db.logon.userName, db.logon.password)
+        f.write(QString("SERVER NAME=embedded:%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=%4\n")
+                    .arg(db.logon.databasePath, db.logon.userName, db.logon.password, company)
                     .toUtf8());
     }
 
-    // Runs r5-host without a display; exit code, standard output and error.
-    std::tuple<int, QString, QString> host(const QStringList& args) {
+    // Runs r5-host without a display, under the user's locale `localeName` when given;
+    // exit code, standard output and error.
+    std::tuple<int, QString, QString> host(const QStringList& args,
+                                           const QString& localeName = {}) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         env.insert("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
+        if (!localeName.isEmpty()) env.insert("LC_ALL", localeName);
         p.setProcessEnvironment(env);
         p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", settingsPath} + args);
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -92,6 +99,46 @@ TEST_F(HostPdf, RefusesBadOptionsAndUnwritableFiles) {
         EXPECT_TRUE(err.contains("R5_ExportPdf: ")) << err.toStdString();
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
         EXPECT_FALSE(err.contains(db.logon.password));
+    }
+}
+
+// Enough rows on one line of company 1 (bands) for the summary's total to pass 1,000.
+class HostPdfManyRows : public HostPdf {
+  protected:
+    HostPdfManyRows() : HostPdf(640) {}
+};
+
+// The user's locale decides how "DEFAULT COMPANY" reads (company 2 has a logo, company 0
+// none) and how "#,0" groups the summary's numbers; the report's own texts stay Portuguese.
+TEST_F(HostPdfManyRows, CompanyTextAndGroupedNumbersFollowTheUsersLocale) {
+    const struct {
+        const char* locale;
+        const char* company;
+        bool logo;
+        const char* grouped;
+    } cases[] = {
+        {"pt_BR.UTF-8", "2,0", true, "\\d\\.\\d{3}"},
+        {"pt_BR.UTF-8", "2.0", false, "\\d\\.\\d{3}"},
+        {"en_US.UTF-8", "2.0", true, "\\d,\\d{3}"},
+        {"en_US.UTF-8", "2,0", false, "\\d,\\d{3}"},
+    };
+    QDir().mkpath(db.dir.filePath("out"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " DEFAULT COMPANY=" + c.company);
+        writeSettings(c.company);
+        QFile::remove(pdf);
+        const auto [code, out, err] = host(
+            {"--pdf", pdf, "--date", "2024-06-03", "--line", "101", "--no-age-summary"}, c.locale);
+        ASSERT_EQ(code, 0) << err.toStdString();
+        const QStringList images =
+            tool("pdfimages", {"-list", "-f", "1", "-l", "1", pdf}).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(images.size() > 2, c.logo) << images.join('\n').toStdString();
+        const QString text = tool("pdftotext", {"-layout", pdf, "-"});
+        EXPECT_TRUE(text.contains("Relatório de Rastreabilidade Abate - Analítico"));
+        EXPECT_TRUE(text.contains("Data do Abate: 03/06/2024"));
+        const auto total =
+            QRegularExpression(QString("\\n\\s*TOTAL\\s+(%1)\\s").arg(c.grouped)).match(text);
+        EXPECT_TRUE(total.hasMatch()) << text.right(1500).toStdString();
     }
 }
 

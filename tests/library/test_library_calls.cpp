@@ -2,6 +2,7 @@
 
 #include "library/library_calls.h"
 #include "library/library_runtime.h"
+#include "session/format_settings.h"
 #include "session/global_library.h"
 #include "session/session_fixture.h"
 #include "support/qt_printers.h"
@@ -88,6 +89,27 @@ TEST_F(LibraryCallsTest, ServerKindsOtherThanEmbeddedAreRefusedClearly) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains("não disponível")) << e.what();
         }
     }
+}
+
+// The host's own default locale is the user's: the library reads the company text with it
+// and leaves it as it found it; only the library's short date format is its own.
+TEST(LibraryLocale, TheHostsDefaultLocaleStays) {
+    const QLocale before;
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(us);
+    ScopedEnv role{"KORVA_ROLE_PASSWORD", r5::test::kRolePassword};
+    TestDatabase db;
+    LibraryRuntime::instance().start();
+    EXPECT_EQ(QLocale(), us);
+    EXPECT_EQ(r5::session::shortDateFormat(), QString("dd/MM/yyyy"));
+    synchronizeConnection(settingsFor(db, "DEFAULT COMPANY=7.5"));
+    EXPECT_DOUBLE_EQ(r5::test::scalar(Global_Library->DBXConnection,
+                                      "SELECT KORVA.PKG_KORVA.GET_EMPRESA FROM DUAL")
+                         .toDouble(),
+                     7.5);
+    LibraryRuntime::instance().release();
+    EXPECT_EQ(QLocale(), us);
+    QLocale::setDefault(before);
 }
 
 }  // namespace

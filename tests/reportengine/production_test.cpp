@@ -108,10 +108,14 @@ struct LotsReport {
         });
     }
 
-    Document produce() {
+    Document produce() { return report.produce(options()); }
+
+    // A Brazilian user's production: the texts below read "12.345" and "250,5".
+    static ProduceOptions options() {
         ProduceOptions options;
         options.printedAt = QDateTime(QDate(2024, 3, 6), QTime(14, 30));
-        return report.produce(options);
+        options.locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
+        return options;
     }
 };
 
@@ -279,8 +283,7 @@ TEST_F(Production, ModelColoursAndImageFit) {
 TEST_F(Production, ProducingTwiceGivesTheSamePages) {
     LotsReport r(lotRows());
     std::vector<int> progress;
-    ProduceOptions options;
-    options.printedAt = QDateTime(QDate(2024, 3, 6), QTime(14, 30));
+    ProduceOptions options = LotsReport::options();
     options.progress = [&](int pages) { progress.push_back(pages); };
     const QString a = pdf(r.report.produce(options), QStringLiteral("a.pdf"));
     const QString b = pdf(r.report.produce(options), QStringLiteral("b.pdf"));
@@ -303,8 +306,7 @@ TEST_F(Production, PagesComeOneAtATimeAsTheyAreFinished) {
     LotsReport r(lotRows());
     const Document whole = r.produce();
     std::vector<int> closed;
-    ProduceOptions options;
-    options.printedAt = QDateTime(QDate(2024, 3, 6), QTime(14, 30));
+    ProduceOptions options = LotsReport::options();
     options.progress = [&](int pages) { closed.push_back(pages); };
     r5::engine::Production production = r.report.start(options);
     EXPECT_EQ(production.margins(), whole.margins);
