@@ -4,8 +4,8 @@
 
 namespace r5::forms {
 
-void PreviewSource::print(const r5::engine::Document& pages, QWidget* parent) {
-    printWithDialog(pages, parent);
+bool PreviewSource::print(QWidget* parent, const r5::engine::Document* shown) {
+    return printWithDialog([this] { return produce(); }, parent, shown);
 }
 
 }  // namespace r5::forms

@@ -345,13 +345,9 @@ void TCF_Preview7::SpeedButton6Click(QObject*) { ppViewer1->lastPage(); }
 
 void TCF_Preview7::B_ImprimeClick(QObject*) {
     if (!report_) return;
-    runReportingErrors(this, [this] {
-        if (!Executed) {
-            ppViewer1->setDocument(report_->produce());
-            Executed = true;
-        }
-        report_->print(ppViewer1->document(), this);
-    });
+    // Printing produces the report again; the pages on screen stay as they are.
+    runReportingErrors(
+        this, [this] { report_->print(this, Executed ? &ppViewer1->document() : nullptr); });
 }
 
 void TCF_Preview7::B_SairClick(QObject*) { close(); }

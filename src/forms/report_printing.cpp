@@ -41,10 +41,15 @@ QString defaultPrintFileName() {
     return QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(QStringLiteral("Report.pdf"));
 }
 
-bool printWithDialog(const Document& doc, QWidget* parent) {
+bool printWithDialog(const std::function<Document()>& produce, QWidget* parent,
+                     const Document* shown) {
+    // The page count of a production still to come is unknown: any range may be asked for.
+    constexpr int kMostPages = 99999;
+    const Document none;
+    const Document& seen = shown ? *shown : none;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(doc.title.isEmpty() ? QStringLiteral("Report") : doc.title);
-    printer.setPageLayout(r5::engine::pageLayoutOf(doc));
+    printer.setDocName(seen.title.isEmpty() ? QStringLiteral("Report") : seen.title);
+    printer.setPageLayout(r5::engine::pageLayoutOf(seen));
     // Offered when the user picks printing to a file; the physical printer stays the default
     // choice.
     const QString printerName = printer.printerName();
@@ -53,13 +58,13 @@ bool printWithDialog(const Document& doc, QWidget* parent) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         printer.setPrinterName(printerName);
     }
-    printer.setFromTo(1, doc.pageCount());
+    printer.setFromTo(1, std::max(1, seen.pageCount()));
     QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, doc.pageCount());
+    dialog.setMinMax(1, kMostPages);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (dialog.exec() != QDialog::Accepted) return false;
-    printDocument(doc, printer);
+    printDocument(produce(), printer);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Printing a produced report: on a configured printer, or through the print dialog.
 #include <QString>
+#include <functional>
 
 #include "reportengine/page_model.h"
 
@@ -14,8 +15,11 @@ namespace r5::forms {
 void printDocument(const r5::engine::Document& doc, QPrinter& printer);
 
 // Shows the print dialog (printer, copies, page range, print to file with
-// "Report.pdf" in the user's documents folder) and prints. False when cancelled.
-bool printWithDialog(const r5::engine::Document& doc, QWidget* parent = nullptr);
+// "Report.pdf" in the user's documents folder); once it is accepted, calls `produce`
+// and prints the pages it returns. `shown`, the pages already on screen (or null),
+// gives the dialog its paper and page range. False when cancelled.
+bool printWithDialog(const std::function<r5::engine::Document()>& produce,
+                     QWidget* parent = nullptr, const r5::engine::Document* shown = nullptr);
 
 // The file offered when printing to a file.
 QString defaultPrintFileName();

@@ -347,7 +347,7 @@ void TF_RRastreabilidadeAbateAnaliticoV6::VisualizaOuImprime(QObject* sender) {
         } release{preview};
         preview->Execute(source);
     } else if (sender == B_Imprime) {
-        source.print(source.produce(), this);
+        source.print(this);
     }
 }
 

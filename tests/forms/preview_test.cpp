@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -19,6 +21,8 @@
 #include "forms/preview_window.h"
 #include "forms/speed_button.h"
 #include "reportengine/report.h"
+#include "support/modal_driver.h"
+#include "support/pdf_reader.h"
 #include "support/qt_printers.h"
 
 using namespace r5::forms;
@@ -41,12 +45,17 @@ constexpr int kPages = 7;
 class TinyReport : public PreviewSource {
   public:
     TinyReport() : report_(r5::engine::Report::fromJson(kTinyLayout)) {
+        load(1);
+        report_.bindDataset("main", data_);
+    }
+    // Rows numbered from `first`: the data as it stands when the report is next produced.
+    void load(int first) {
         r5::data::RowSet rows;
         rows.fields = {r5::data::FieldDef{
             "N", r5::data::FieldType::Int32, {}, r5::data::kDefaultFieldFlags, false}};
-        for (int i = 1; i <= kRows; ++i) rows.rows.push_back({r5::data::Value(std::int32_t(i))});
+        for (int i = 0; i < kRows; ++i)
+            rows.rows.push_back({r5::data::Value(std::int32_t(first + i))});
         data_.load(std::move(rows));
-        report_.bindDataset("main", data_);
     }
     r5::engine::Document produce() override {
         ++produced;
@@ -57,12 +66,15 @@ class TinyReport : public PreviewSource {
         data_.first();
         return report_.produce();
     }
-    void print(const r5::engine::Document& pages, QWidget*) override {
-        printedPages << pages.pageCount();
+    // Records the pages on screen; with `realPrint`, prints through the print dialog.
+    bool print(QWidget* parent, const r5::engine::Document* shown) override {
+        printedPages << (shown ? shown->pageCount() : 0);
+        return realPrint ? PreviewSource::print(parent, shown) : true;
     }
 
     int produced = 0;
     int failuresLeft = 0;
+    bool realPrint = false;
     QList<int> printedPages;
 
   private:
@@ -240,6 +252,32 @@ TEST(Preview, MenuShortcutsPrintAndCloseFromAnywhere) {
         closedByEscape = QTest::qWaitFor([&] { return !w.isVisible(); }, 2000);
     }));
     EXPECT_TRUE(closedByEscape);
+}
+
+// Printing produces the report again: rows changed after the preview reach the paper;
+// the pages on screen stay those of the preview.
+TEST(Preview, PrintingProducesTheReportAgain) {
+    TinyReport report;
+    report.realPrint = true;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("impresso.pdf");
+    std::shared_ptr<bool> printed;
+    QStringList onScreen;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        report.load(1001);
+        printed = r5::test::whenPrintDialog(pdf);
+        key(Qt::Key_P, Qt::ControlModifier);
+        for (const auto& item : w.ppViewer1->document().pages.front().items)
+            if (const auto* run = std::get_if<r5::engine::TextRun>(&item)) onScreen << run->text;
+    }));
+    ASSERT_TRUE(printed && *printed);
+    EXPECT_EQ(report.produced, 2);
+    EXPECT_EQ(report.printedPages, QList<int>{kPages});
+    EXPECT_EQ(onScreen.value(0), "1");
+    const QString page1 = r5::test::pdfPageText(pdf, 1);
+    EXPECT_TRUE(page1.contains("1001")) << page1.toStdString();
+    EXPECT_FALSE(page1.contains(QRegularExpression("(?m)^\\s*1\\s*$"))) << page1.toStdString();
+    EXPECT_TRUE(r5::test::pdfPageText(pdf, kPages).contains("1060"));
 }
 
 TEST(Preview, FailedProductionIsRetriedOnTheNextFocusGain) {

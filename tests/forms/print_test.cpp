@@ -1,12 +1,14 @@
-// Printing a produced document on a printer set to write a PDF file, read back.
+// Printing on a printer set to write a PDF file, read back; the print dialog before the production.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "forms/report_printing.h"
 #include "reportengine/fonts.h"
+#include "support/modal_driver.h"
 #include "support/pdf_reader.h"
 #include "support/qt_printers.h"
 
@@ -78,6 +80,30 @@ TEST(Printing, HonoursThePageRangeAndCopies) {
         ASSERT_FALSE(words.empty());
         EXPECT_NEAR(words.front().xMin, kMargin + 100, 0.5);
     }
+}
+
+// The dialog comes first: a cancelled print produces nothing; an accepted one produces
+// the report once and prints those pages.
+TEST(Printing, TheDialogComesBeforeTheProduction) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("dialog.pdf"));
+    int produced = 0;
+    const auto produce = [&] {
+        ++produced;
+        return numberedPages(3);
+    };
+    const auto cancelled = r5::test::whenPrintDialog(QString());
+    EXPECT_FALSE(printWithDialog(produce));
+    EXPECT_TRUE(*cancelled);
+    EXPECT_EQ(produced, 0);
+    EXPECT_FALSE(QFile::exists(file));
+
+    const Document shown = numberedPages(2);
+    const auto printed = r5::test::whenPrintDialog(file);
+    EXPECT_TRUE(printWithDialog(produce, nullptr, &shown));
+    EXPECT_TRUE(*printed);
+    EXPECT_EQ(produced, 1);
+    EXPECT_EQ(printedNumbers(r5::test::pdfWords(file)), (QStringList{"1", "2", "3"}));
 }
 
 TEST(Printing, OffersReportPdfInTheDocumentsFolder) {

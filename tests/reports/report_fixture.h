@@ -30,6 +30,8 @@ class ReportDatabase {
         db_.configure(c, empresa);
     }
     const r5::edb::Logon& logon() const { return db_.logon; }
+    // Changes rows behind the session's back, as another user of the server would.
+    r5::edb::AdminConnection admin() const { return db_.admin(); }
 
   private:
     ReportDatabase();

@@ -14,9 +14,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "forms/num_edit.h"
 #include "forms/page_viewer.h"
@@ -355,6 +357,44 @@ TEST_F(ReportWindow, PrintGoesThroughThePrintDialog) {
     EXPECT_TRUE(text.contains("Habilitação:")) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains("<Todas>"));
     EXPECT_TRUE(CF_Preview7.isNull()) << "printing opens no preview";
+}
+
+// Printing from the preview produces the report again: a destination renamed on the server
+// after the preview reaches the paper through the lot legend and the summary, which are
+// queried again, while the pages on screen keep the old name.
+TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
+    showActive();
+    chooseFixtureDay();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("reimpresso.pdf");
+    auto rename = [](const QString& name) {
+        ReportDatabase::instance().admin().exec(
+            "UPDATE KORVA_PEC.DESTINO_ABATE SET DESCRICAO = ? WHERE SIGLA = 'CHN'", {name});
+    };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { rename("China"); }};
+
+    QStringList onScreen;
+    std::shared_ptr<bool> printed;
+    whenModal([&](QWidget* w) {
+        auto* preview = qobject_cast<TCF_Preview7*>(w);
+        if (!preview || !QTest::qWaitFor([&] { return preview->executed(); }, 20000)) return;
+        for (const auto& page : preview->ppViewer1->document().pages) onScreen << pageTexts(page);
+        rename("China Continental");
+        printed = whenPrintDialog(pdf);
+        preview->B_Imprime->click();
+        for (const auto& page : preview->ppViewer1->document().pages) onScreen << pageTexts(page);
+        preview->B_Sair->click();
+    });
+    window->B_Visualiza->click();
+    ASSERT_TRUE(printed && *printed);
+    EXPECT_TRUE(onScreen.contains("China"));
+    EXPECT_FALSE(onScreen.join('\n').contains("China Continental"));
+    const QString text = pdfText(pdf);
+    EXPECT_EQ(text.count("China Continental"), onScreen.count("China") / 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("China(?! Continental)")));
 }
 
 TEST_F(ReportWindow, AFailingRunShowsItsMessageAndLeavesTheWindowUsable) {
