@@ -26,6 +26,7 @@
 #include "forms/speed_button.h"
 #include "lookup/pesquisa_global7_report.h"
 #include "reports/report_fixture.h"
+#include "reports/report_test_util.h"
 #include "reports/window_test_util.h"
 #include "support/qt_printers.h"
 
@@ -361,7 +362,7 @@ TEST_F(ReportWindow, PrintGoesThroughThePrintDialog) {
 
 // Printing from the preview produces the report again: a destination renamed on the server
 // after the preview reaches the paper through the lot legend and the summary, which are
-// queried again, while the pages on screen keep the old name.
+// queried again (keys 5 and 6 written anew), while the pages on screen keep the old name.
 TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
     showActive();
     chooseFixtureDay();
@@ -376,15 +377,20 @@ TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
         ~Restore() { undo(); }
     } restore{[&] { rename("China"); }};
 
-    QStringList onScreen;
+    QStringList onScreen, keysAfterPreview, keysAfterPrint;
     std::shared_ptr<bool> printed;
     whenModal([&](QWidget* w) {
         auto* preview = qobject_cast<TCF_Preview7*>(w);
         if (!preview || !QTest::qWaitFor([&] { return preview->executed(); }, 20000)) return;
         for (const auto& page : preview->ppViewer1->document().pages) onScreen << pageTexts(page);
         rename("China Continental");
+        keysAfterPreview = clausulaIn(connection, 5) + clausulaIn(connection, 6);
+        r5::data::Query clear(connection);
+        clear.setText("DELETE FROM KORVA.CLAUSULA_IN WHERE CHAVE IN (5, 6)");
+        clear.execute();
         printed = whenPrintDialog(pdf);
         preview->B_Imprime->click();
+        keysAfterPrint = clausulaIn(connection, 5) + clausulaIn(connection, 6);
         for (const auto& page : preview->ppViewer1->document().pages) onScreen << pageTexts(page);
         preview->B_Sair->click();
     });
@@ -395,6 +401,9 @@ TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
     const QString text = pdfText(pdf);
     EXPECT_EQ(text.count("China Continental"), onScreen.count("China") / 2) << text.toStdString();
     EXPECT_FALSE(text.contains(QRegularExpression("China(?! Continental)")));
+    // The lot footers wrote keys 5 and 6 again, for the same last lot.
+    EXPECT_FALSE(keysAfterPrint.isEmpty());
+    EXPECT_EQ(keysAfterPrint, keysAfterPreview);
 }
 
 TEST_F(ReportWindow, AFailingRunShowsItsMessageAndLeavesTheWindowUsable) {
