@@ -1,18 +1,12 @@
 #pragma once
 // Failures of the data-access layer: the message is the database's own text.
-#include <QString>
-#include <stdexcept>
+#include "dataaccess/error.h"
 
 namespace r5::data {
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public r5::Error {
   public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
+    using Error::Error;
 };
 
 }  // namespace r5::data

@@ -2,13 +2,13 @@
 
 #include <sodium.h>
 
-#include <stdexcept>
+#include "dataaccess/db_error.h"
 
 namespace r5::edb {
 
 namespace {
 void ensureSodium() {
-    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    if (sodium_init() < 0) throw r5::data::DatabaseError("libsodium could not be initialised");
 }
 }  // namespace
 
@@ -20,7 +20,7 @@ QString hashPassword(const QString& password, HashStrength strength) {
     const auto ops = interactive ? crypto_pwhash_OPSLIMIT_INTERACTIVE : crypto_pwhash_OPSLIMIT_MIN;
     const auto mem = interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
     if (crypto_pwhash_str(out, utf8.constData(), utf8.size(), ops, mem) != 0) {
-        throw std::runtime_error("password hashing ran out of memory");
+        throw r5::data::DatabaseError("password hashing ran out of memory");
     }
     return QString::fromLatin1(out);
 }

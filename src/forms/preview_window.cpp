@@ -9,8 +9,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <stdexcept>
 
+#include "dataaccess/error.h"
 #include "forms/error_report.h"
 #include "forms/num_edit.h"
 #include "forms/page_viewer.h"
@@ -256,9 +256,7 @@ void TCF_Preview7::NumEdit1Exit(QObject*) {
         const QString text = locale.toString(NumEdit1->value(), 'g', 15);
         bool ok = false;
         const int page = locale.toInt(text, &ok);
-        if (!ok)
-            throw std::runtime_error(
-                QStringLiteral("'%1' não é um valor inteiro válido.").arg(text).toStdString());
+        if (!ok) throw r5::Error(QStringLiteral("'%1' não é um valor inteiro válido.").arg(text));
         ppViewer1->gotoPage(page);
     });
 }

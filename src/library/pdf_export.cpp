@@ -3,6 +3,7 @@
 #include "library/last_error.h"
 #include "library/library_runtime.h"
 #include "r5rastreabilidade.h"
+#include "reportengine/report_error.h"
 #include "reports/r5_job.h"
 #include "session/global_library.h"
 
@@ -17,7 +18,7 @@ R5_EXPORT int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProg
     int pages = -1;
     runExport([&] {
         LibraryRuntime::instance().requireStarted();
-        if (!pdfPath || !*pdfPath) throw std::invalid_argument("No PDF file name given");
+        if (!pdfPath || !*pdfPath) throw r5::engine::ReportError("No PDF file name given");
         const auto jobOptions =
             r5::reports::parseR5JobOptions(QString::fromUtf8(options ? options : ""));
         r5::reports::PageProgress onPage;

@@ -12,8 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "dataaccess/db_error.h"
-#include "lookup/error_box.h"
+#include "forms/error_report.h"
 
 namespace r5::lookup {
 
@@ -234,13 +233,7 @@ void LookupDialogBase::closeResult() {
 }
 
 void LookupDialogBase::reportingFailures(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const r5::data::DatabaseError& e) {
-        showErrorBox(this, e.message());
-    } catch (const std::exception& e) {
-        showErrorBox(this, QString::fromUtf8(e.what()));
-    }
+    r5::forms::runReportingErrors(this, step);
 }
 
 void LookupDialogBase::focusFirstRow() {

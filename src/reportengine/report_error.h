@@ -1,18 +1,12 @@
 #pragma once
 // Failures of the report engine: a bad layout, a missing dataset or field, a device error.
-#include <QString>
-#include <stdexcept>
+#include "dataaccess/error.h"
 
 namespace r5::engine {
 
-class ReportError : public std::runtime_error {
+class ReportError : public r5::Error {
   public:
-    explicit ReportError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
+    using Error::Error;
 };
 
 class LayoutError : public ReportError {

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
-#include <stdexcept>
 
 #include "reportengine/devices.h"
 #include "reportengine/fonts.h"
+#include "reportengine/report_error.h"
 #include "reports/r5_report.h"
 
 namespace r5::reports {
@@ -15,9 +15,8 @@ namespace r5::reports {
 namespace {
 
 [[noreturn]] void refuse(const QString& line, const char* why) {
-    throw std::invalid_argument(QStringLiteral("Invalid report option \"%1\": %2")
-                                    .arg(line, QString::fromLatin1(why))
-                                    .toStdString());
+    throw r5::engine::ReportError(
+        QStringLiteral("Invalid report option \"%1\": %2").arg(line, QString::fromLatin1(why)));
 }
 
 double wholeNumber(const QString& line, const QString& value) {

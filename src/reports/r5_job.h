@@ -24,7 +24,7 @@ struct R5JobOptions {
 
 // Reads the options from name=value lines: DATE=YYYY-MM-DD, LINE=<id> (both required),
 // LOT=<id>, DESTINATIONS=<code>,<code>, SITUATION=0|1|2, AGE SUMMARY=0|1.
-// Names ignore letter case. Throws std::invalid_argument naming the faulty line.
+// Names ignore letter case. Throws ReportError naming the faulty line.
 R5JobOptions parseR5JobOptions(const QString& text);
 
 // What one job did, with the time of each step in milliseconds.

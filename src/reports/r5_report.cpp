@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <stdexcept>
 
 #include "dataaccess/dataset.h"
+#include "reportengine/report_error.h"
 #include "session/korva7.h"
 
 // Resources of a static library must be registered explicitly, outside any namespace.
@@ -39,7 +39,7 @@ QByteArray r5LayoutJson() {
     (void)registered;
     QFile file(QStringLiteral(":/r5/reports/layouts/R5.json"));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Layout do relatório R5 não encontrado");
+        throw r5::engine::ReportError("Layout do relatório R5 não encontrado");
     return file.readAll();
 }
 

@@ -1,7 +1,8 @@
 #include "reports/report_sql.h"
 
 #include <QFile>
-#include <stdexcept>
+
+#include "reportengine/report_error.h"
 
 // Resources of a static library must be registered explicitly, outside any namespace.
 static void initReportSqlResources() { Q_INIT_RESOURCE(reports_sql); }
@@ -13,7 +14,7 @@ QStringList reportSqlLines(const QString& name) {
     (void)registered;
     QFile file(QStringLiteral(":/r5/reports/sql/%1.sql").arg(name));
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Comando SQL do relatório não encontrado: " + name.toStdString());
+        throw r5::engine::ReportError("Comando SQL do relatório não encontrado: " + name);
     QString text = QString::fromUtf8(file.readAll());
     while (text.endsWith('\n')) text.chop(1);
     return text.split('\n');

@@ -5,7 +5,7 @@
 
 namespace r5::reports {
 
-// The lines of one statement; throws std::runtime_error when no such statement exists.
+// The lines of one statement; throws ReportError when no such statement exists.
 QStringList reportSqlLines(const QString& name);
 
 // The destination lookup statement as one line, for the multi-select lookup dialog.

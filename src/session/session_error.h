@@ -1,18 +1,12 @@
 #pragma once
 // A failure of the library's own rules (not the database's), carrying its message.
-#include <QString>
-#include <stdexcept>
+#include "dataaccess/error.h"
 
 namespace r5::session {
 
-class SessionError : public std::runtime_error {
+class SessionError : public r5::Error {
   public:
-    explicit SessionError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
+    using Error::Error;
 };
 
 }  // namespace r5::session

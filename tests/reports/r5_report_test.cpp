@@ -11,6 +11,7 @@
 #include "dataaccess/query.h"
 #include "demodata/demo_generator.h"
 #include "reportengine/devices.h"
+#include "reportengine/report_error.h"
 #include "reports/r5_job.h"
 #include "support/pdf_reader.h"
 #include "support/qt_printers.h"
@@ -430,7 +431,7 @@ TEST(R5Job, Options) {
     for (const char* bad :
          {"LINE=10", "DATE=2024-05-20", "DATE=20/05/2024\nLINE=10", "DATE=2024-05-20\nLINE=1x",
           "DATE=2024-05-20\nLINE=10\nSITUATION=3", "DATE=2024-05-20\nLINE=10\nCOLOUR=red"})
-        EXPECT_THROW(parseR5JobOptions(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(parseR5JobOptions(bad), r5::engine::ReportError) << bad;
 }
 
 }  // namespace
