@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
           libsqlite3-dev libsodium-dev libgtest-dev poppler-utils fonts-liberation
-          xvfb xauth)
+          xvfb xauth clang-format python3)
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
