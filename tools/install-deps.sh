@@ -3,7 +3,8 @@
 # when not run as root.
 set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-          libsqlite3-dev libsodium-dev libgtest-dev poppler-utils fonts-liberation
+          libsqlite3-dev libsodium-dev libdeflate-dev libharfbuzz-dev
+          libgtest-dev poppler-utils fonts-liberation
           xvfb xauth clang-format python3)
 missing=()
 for p in "${PACKAGES[@]}"; do

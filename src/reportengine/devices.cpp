@@ -1,9 +1,12 @@
 #include "reportengine/devices.h"
 
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QSaveFile>
 
+#include "reportengine/pdf_writer.h"
+#include "reportengine/report.h"
 #include "reportengine/report_error.h"
 
 namespace r5::engine {
@@ -31,19 +34,38 @@ void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& devic
     }
 }
 
+namespace {
+
+// Runs `writePages` on a writer over a temporary file that replaces `path` on success.
+template <typename WritePages>
+int writePdfFile(const QString& path, const QString& title, const PdfOptions& options,
+                 WritePages writePages) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(
+            QStringLiteral("Não foi possível criar o PDF %1: %2").arg(path, file.errorString()));
+    PdfWriter writer(file, PdfDocumentInfo{title, options.creator});
+    writePages(writer);
+    writer.finish();
+    if (!file.commit())
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, file.errorString()));
+    return writer.pageCount();
+}
+
+}  // namespace
+
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options) {
-    QPdfWriter writer(path);
-    writer.setResolution(options.resolution);
-    writer.setCreator(options.creator);
-    writer.setTitle(doc.title);
-    const QPageLayout layout = pageLayoutOf(doc);
-    writer.setPageLayout(layout);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Cannot write the PDF file %1").arg(path));
-    paintPages(doc, painter, writer, options.resolution, writer.pageLayout(), 0,
-               doc.pageCount() - 1);
-    if (!painter.end()) throw ReportError(QStringLiteral("Cannot write the PDF file %1").arg(path));
+    writePdfFile(path, doc.title, options, [&](PdfWriter& writer) {
+        for (const Page& page : doc.pages) writer.addPage(page);
+    });
+}
+
+int writePdf(Production& production, const QString& path, const PdfOptions& options) {
+    return writePdfFile(path, production.title(), options, [&](PdfWriter& writer) {
+        Page page;
+        while (production.next(page)) writer.addPage(std::move(page));
+    });
 }
 
 }  // namespace r5::engine

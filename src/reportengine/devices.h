@@ -11,13 +11,19 @@ class QPagedPaintDevice;
 
 namespace r5::engine {
 
+class Production;
+
 struct PdfOptions {
-    int resolution = 1200;  // dots per inch
     QString creator = QStringLiteral("R5");
 };
 
 // Writes every page to `path`; throws ReportError when the file cannot be written.
+// The file appears only when complete: it is written beside `path` and renamed.
 void writePdf(const Document& doc, const QString& path, const PdfOptions& options = {});
+
+// Writes the pages as the production hands them out, keeping none; returns the page
+// count. Same errors and the same complete-or-nothing file as above.
+int writePdf(Production& production, const QString& path, const PdfOptions& options = {});
 
 // The paper, orientation and margins of the document's pages.
 QPageLayout pageLayoutOf(const Document& doc);

@@ -51,6 +51,16 @@ QString mapFontFamily(const QString& family) {
     return family;
 }
 
+QString reportFontFile(const QString& family, bool bold, bool italic) {
+    const Substitute* face = &kSubstitutes[0];
+    for (const auto& s : kSubstitutes)
+        if (family.compare(QLatin1String(s.requested), Qt::CaseInsensitive) == 0 ||
+            family.compare(QLatin1String(s.installed), Qt::CaseInsensitive) == 0)
+            face = &s;
+    return QString::fromLatin1(kFontDir) +
+           QString::fromLatin1(face->files[(bold ? 1 : 0) + (italic ? 2 : 0)]);
+}
+
 QFont makeReportFont(const FontSpec& fontSpec) {
     ensureReportFonts();
     QFont font(mapFontFamily(fontSpec.family));

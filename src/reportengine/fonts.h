@@ -21,6 +21,10 @@ void ensureReportFonts();
 // The installed family that draws `family` ("Arial" -> "Liberation Sans").
 QString mapFontFamily(const QString& family);
 
+// The TrueType file that draws `family` (requested or installed name) in that style;
+// the sans-serif face for a family that is not one of the report's.
+QString reportFontFile(const QString& family, bool bold, bool italic);
+
 // A font for the page model: mapped family, size in points, no hinting so that
 // widths scale linearly from the PDF to any zoom on screen.
 QFont makeReportFont(const FontSpec& fontSpec);

@@ -89,19 +89,22 @@ R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& o
     R5Report report(model, connection);
     r5::engine::ProduceOptions produce;
     produce.printedAt = options.printedAt;
-    produce.progress = progress;
+    double lastPageMs = 0;
+    produce.progress = [&](int pages) {
+        lastPageMs = msSince(timer);
+        if (progress) progress(pages);
+    };
+    // Pages go to the file as they are finished; the writer's second thread overlaps
+    // with production, so the time left after the last page is the PDF's own.
     timer.restart();
-    const r5::engine::Document doc = report.produce(produce);
-    const double producing = msSince(timer);
+    r5::engine::Production production = report.start(produce);
+    result.pages = r5::engine::writePdf(production, pdfPath);
+    const double total = msSince(timer);
     const R5Report::HandlerTimes& t = report.handlerTimes();
     result.lotLegendsMs = t.lotLegends / 1e6;
     result.summariesMs = t.summaries / 1e6;
-    result.productionMs = producing - result.lotLegendsMs - result.summariesMs;
-    result.pages = doc.pageCount();
-
-    timer.restart();
-    r5::engine::writePdf(doc, pdfPath);
-    result.pdfMs = msSince(timer);
+    result.pdfMs = total - lastPageMs;
+    result.productionMs = total - result.pdfMs - result.lotLegendsMs - result.summariesMs;
     result.pdfBytes = QFileInfo(pdfPath).size();
     return result;
 }

@@ -36,7 +36,7 @@ struct R5JobResult {
     double lotLegendsMs = 0;  // keys 5 and 6 and the two legends, all lot footers
     double summariesMs = 0;   // the two closing summaries
     double productionMs = 0;  // page production without the database work above
-    double pdfMs = 0;         // painting the pages into the file
+    double pdfMs = 0;         // finishing the file after the last page (the rest overlaps)
 };
 
 using PageProgress = std::function<void(int pages)>;

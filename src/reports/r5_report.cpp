@@ -69,6 +69,11 @@ r5::engine::Document R5Report::produce(const r5::engine::ProduceOptions& options
     return report_.produce(options);
 }
 
+r5::engine::Production R5Report::start(const r5::engine::ProduceOptions& options) {
+    situacaoColumn_ = -1;
+    return report_.start(options);
+}
+
 void R5Report::ppHeaderBand1BeforePrint(BandEvent&) {
     if (ppImage1_.visible && !logoRequested_) loadLogoOnce();
     const bool emissao = model_.imprimiDataEmissao();

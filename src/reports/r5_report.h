@@ -29,6 +29,8 @@ class R5Report {
 
     // Produces the pages of the model's last run; the handlers run during production.
     r5::engine::Document produce(const r5::engine::ProduceOptions& options = {});
+    // The same pages one at a time; this report must outlive the production.
+    r5::engine::Production start(const r5::engine::ProduceOptions& options = {});
 
     r5::engine::Report& report() { return report_; }
     void setLogoSource(LogoSource source) { logoSource_ = std::move(source); }

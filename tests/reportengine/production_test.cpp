@@ -1,6 +1,7 @@
 // A small lots layout over in-memory datasets, produced to PDF and read back.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -172,7 +173,9 @@ TEST_F(Production, GroupsPagesSubReportAndSummaryReadBackFromThePdf) {
     for (const QString& line : fonts) {
         if (line.trimmed().isEmpty()) continue;
         ++fontLines;
-        EXPECT_TRUE(line.startsWith(QStringLiteral("LiberationSans"))) << line.toStdString();
+        // An embedded subset: a six-letter tag before the face's name.
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+LiberationSans"))))
+            << line.toStdString();
         EXPECT_TRUE(line.contains(
             QRegularExpression(QStringLiteral("\\s+yes\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s*$"))))
             << "not embedded: " << line.toStdString();
@@ -323,6 +326,20 @@ TEST_F(Production, PagesComeOneAtATimeAsTheyAreFinished) {
     }
     EXPECT_EQ(n, whole.pageCount());
     EXPECT_FALSE(production.next(page));
+}
+
+// A PDF that cannot be written is reported, and nothing is left at or beside its path.
+TEST_F(Production, UnwritablePdfPathsFailWithoutLeavingAFile) {
+    LotsReport r(lotRows());
+    const Document doc = r.produce();
+    QDir(dir_.path()).mkdir(QStringLiteral("folder"));
+    for (const QString& path : {dir_.filePath(QStringLiteral("folder")),
+                                dir_.filePath(QStringLiteral("missing/out.pdf"))}) {
+        const QStringList before =
+            QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        EXPECT_THROW(writePdf(doc, path), ReportError) << path.toStdString();
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
 }
 
 TEST_F(Production, NoRowsGiveOneBlankPage) {

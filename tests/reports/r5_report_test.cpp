@@ -204,7 +204,8 @@ TEST_F(R5Report_, PdfOfAFullRun) {
     const QStringList fontLines = fonts.split('\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(fontLines.isEmpty());
     for (const QString& line : fontLines) {
-        EXPECT_TRUE(line.startsWith("LiberationSans")) << line.toStdString();
+        EXPECT_TRUE(line.contains(QRegularExpression("^[A-Z]{6}\\+LiberationSans")))
+            << line.toStdString();
         EXPECT_TRUE(line.contains(QRegularExpression("TrueType\\s+\\S+\\s+yes")))
             << line.toStdString();
     }

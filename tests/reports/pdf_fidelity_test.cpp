@@ -1,0 +1,136 @@
+// The report's PDF writer against Qt's PDF engine painting the same pages: the same
+// text on every page, nearly the same pixels, embedded font subsets, A4 landscape.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "demodata/demo_generator.h"
+#include "reportengine/devices.h"
+#include "reports/r5_report.h"
+#include "support/pdf_reader.h"
+#include "support/test_database.h"
+
+namespace r5::reports {
+namespace {
+
+using r5::engine::Document;
+using r5::test::runTool;
+
+const QDate kDay{2024, 5, 20};
+
+// Qt's PDF engine behind QPainter, as the report was written before this writer.
+void writeWithQt(const Document& doc, const QString& path) {
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setPageLayout(r5::engine::pageLayoutOf(doc));
+    QPainter painter(&writer);
+    r5::engine::paintPages(doc, painter, writer, 1200, writer.pageLayout(), 0, doc.pageCount() - 1);
+}
+
+// One generated slaughter day in its own database, produced into pages.
+Document demoDay(int animals, bool oneLine) {
+    r5::test::TestDatabase db;
+    r5::edb::AdminConnection admin = db.admin();
+    r5::edb::DemoOptions demo;
+    demo.animalsPerDay = animals;
+    demo.days = 1;
+    demo.lastDay = kDay;
+    demo.oneLine = oneLine;
+    const auto generated = r5::edb::generateDemoData(admin, db.logon.userName, demo);
+    r5::data::Connection connection;
+    db.configure(connection, static_cast<double>(generated.defaultCompany));
+    RastreabilidadeModel model(connection);
+    model.parameters().idLinhaProducao = 101;
+    model.parameters().dataAbate = r5::data::DateTime::fromDate(kDay);
+    model.run();
+    R5Report report(model, connection);
+    return report.produce();
+}
+
+QImage page(const QString& pdf, int number, const QString& prefix) {
+    runTool(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"), QStringLiteral("-f"),
+         QString::number(number), QStringLiteral("-l"), QString::number(number),
+         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The laid-out text with runs of spaces as one: the same words on the same lines in the
+// same order. (The width of a column gap in the layout depends on sub-0.02 pt glyph
+// positions, which Qt rounds to its own grid.)
+QString words(QString layoutText) {
+    static const QRegularExpression spaces(QStringLiteral(" +"));
+    return layoutText.replace(spaces, QStringLiteral(" "));
+}
+
+// Share of pixels whose grey differs by more than a quarter of the range.
+double differingShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 1.0;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) differing += std::abs(p[x] - q[x]) > 64;
+    }
+    return static_cast<double>(differing) / (static_cast<qint64>(a.width()) * a.height());
+}
+
+struct Day {
+    const char* name;
+    int animals;
+    bool oneLine;
+};
+
+class PdfFidelity : public ::testing::TestWithParam<Day> {};
+
+TEST_P(PdfFidelity, SameTextAndNearlyTheSamePixelsAsQtsEngine) {
+    const Day day = GetParam();
+    QTemporaryDir dir;
+    const Document doc = demoDay(day.animals, day.oneLine);
+    ASSERT_GT(doc.pageCount(), 1);
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
+    const QString qt = dir.filePath(QStringLiteral("qt.pdf"));
+    r5::engine::writePdf(doc, ours);
+    writeWithQt(doc, qt);
+
+    const QString info = runTool(QStringLiteral("pdfinfo"), {ours});
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(doc.pageCount()))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts (A4)"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+no"))));
+    // Every font an embedded subset: "ABCDEF+" names, "yes" under emb and sub.
+    const QStringList fonts =
+        runTool(QStringLiteral("pdffonts"), {ours}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& line : fonts)
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(
+            "^[A-Z]{6}\\+LiberationSans\\S*\\s+CID TrueType\\s+\\S+\\s+yes\\s+yes"))))
+            << line.toStdString();
+
+    double worst = 0.0;
+    for (int p = 1; p <= doc.pageCount(); ++p) {
+        EXPECT_EQ(words(r5::test::pdfPageText(ours, p)), words(r5::test::pdfPageText(qt, p)))
+            << "page " << p;
+        const double share = differingShare(page(ours, p, dir.filePath(QStringLiteral("a"))),
+                                            page(qt, p, dir.filePath(QStringLiteral("b"))));
+        worst = std::max(worst, share);
+        EXPECT_LT(share, 0.01) << "page " << p;
+    }
+    RecordProperty("worstPixelShare", QString::number(worst, 'f', 5).toStdString());
+    std::printf("%s: %d pages, at most %.3f%% of a page's pixels differ\n", day.name,
+                doc.pageCount(), worst * 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, PdfFidelity,
+                         ::testing::Values(Day{"demo", 1200, false}, Day{"lot90", 90, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace r5::reports
