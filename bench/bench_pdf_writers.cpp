@@ -2,10 +2,9 @@
 // handed over as they are produced. Figures, not a test; one writer per process so
 // that the peak memory is that writer's.
 //   r5-bench-pdf-writers --settings FILE --date YYYY-MM-DD --line ID --writer NAME --pdf OUT
-// NAME: ours (the report's writer), qt (QPdfWriter behind QPainter), cairo (cairo's PDF
-// surface), floor (every page produced first, then only our writer is timed).
-#include <cairo-pdf.h>
-#include <cairo.h>
+// NAME: ours (the report's writer), qt (QPdfWriter behind QPainter, as before it),
+// floor (every page produced first, then only our writer is timed). docs/benchmarks.md
+// holds the figures, with those of the candidates that were not kept.
 #include <sys/resource.h>
 
 #include <QCommandLineParser>
@@ -16,7 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdio>
-#include <map>
 
 #include "embeddeddb/embedded_driver.h"
 #include "reportengine/devices.h"
@@ -60,95 +58,6 @@ int writeWithQt(Production& production, const QString& out) {
     return pages;
 }
 
-// cairo's PDF surface, text through its own font selection and shaping.
-class CairoWriter {
-  public:
-    explicit CairoWriter(const QString& out) : path_(out.toLocal8Bit()) {}
-    ~CairoWriter() {
-        for (auto& [_, s] : images_) cairo_surface_destroy(s);
-        if (cr_) cairo_destroy(cr_);
-        if (surface_) {
-            cairo_surface_finish(surface_);
-            cairo_surface_destroy(surface_);
-        }
-    }
-
-    void add(const Page& page) {
-        const double w = page.size.width() * k, h = page.size.height() * k;
-        if (!surface_) {
-            surface_ = cairo_pdf_surface_create(path_.constData(), w, h);
-            cr_ = cairo_create(surface_);
-        } else {
-            cairo_show_page(cr_);
-        }
-        for (const Primitive& item : page.items) std::visit(*this, item);
-    }
-
-    void operator()(const TextRun& t) {
-        const QByteArray utf8 = t.text.toUtf8();
-        cairo_save(cr_);
-        if (t.clipped) {
-            cairo_rectangle(cr_, t.box.left() * k, t.box.top() * k, t.box.width() * k,
-                            t.box.height() * k);
-            cairo_clip(cr_);
-        }
-        cairo_select_font_face(cr_, t.font.family().toUtf8().constData(),
-                               t.font.italic() ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               t.font.bold() ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr_, t.font.pointSizeF());
-        cairo_set_source_rgb(cr_, t.colour.redF(), t.colour.greenF(), t.colour.blueF());
-        cairo_move_to(cr_, t.origin.x() * k, t.origin.y() * k);
-        cairo_show_text(cr_, utf8.constData());
-        cairo_restore(cr_);
-    }
-    void operator()(const Line& l) {
-        cairo_set_source_rgb(cr_, l.colour.redF(), l.colour.greenF(), l.colour.blueF());
-        cairo_set_line_width(cr_, l.width * k);
-        cairo_move_to(cr_, l.from.x() * k, l.from.y() * k);
-        cairo_line_to(cr_, l.to.x() * k, l.to.y() * k);
-        cairo_stroke(cr_);
-    }
-    void operator()(const Rect& r) {
-        cairo_rectangle(cr_, r.box.left() * k, r.box.top() * k, r.box.width() * k,
-                        r.box.height() * k);
-        if (r.fill.isValid()) {
-            cairo_set_source_rgb(cr_, r.fill.redF(), r.fill.greenF(), r.fill.blueF());
-            cairo_fill_preserve(cr_);
-        }
-        if (r.border.isValid()) {
-            cairo_set_source_rgb(cr_, r.border.redF(), r.border.greenF(), r.border.blueF());
-            cairo_set_line_width(cr_, r.borderWidth * k);
-            cairo_stroke(cr_);
-        }
-        cairo_new_path(cr_);
-    }
-    void operator()(const Image& i) {
-        cairo_surface_t*& s = images_[i.image.cacheKey()];
-        if (!s) {
-            converted_.push_back(i.image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-            const QImage& c = converted_.back();
-            s = cairo_image_surface_create_for_data(const_cast<uchar*>(c.constBits()),
-                                                    CAIRO_FORMAT_ARGB32, c.width(), c.height(),
-                                                    static_cast<int>(c.bytesPerLine()));
-        }
-        cairo_save(cr_);
-        cairo_translate(cr_, i.target.left() * k, i.target.top() * k);
-        cairo_scale(cr_, i.target.width() * k / i.image.width(),
-                    i.target.height() * k / i.image.height());
-        cairo_set_source_surface(cr_, s, 0, 0);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-    }
-
-  private:
-    static constexpr double k = 72.0 / 25.4;
-    QByteArray path_;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
-    std::map<qint64, cairo_surface_t*> images_;
-    std::vector<QImage> converted_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +67,7 @@ int main(int argc, char** argv) {
     args.addOptions({{"settings", "connection settings file", "FILE"},
                      {"date", "slaughter date", "YYYY-MM-DD"},
                      {"line", "production line", "ID"},
-                     {"writer", "ours, qt, cairo or floor", "NAME", "ours"},
+                     {"writer", "ours, qt or floor", "NAME", "ours"},
                      {"pdf", "output file", "OUT.pdf", "r5-writer.pdf"}});
     args.addHelpOption();
     args.process(app);
@@ -190,13 +99,6 @@ int main(int argc, char** argv) {
             pages = writePdf(production, out);
         } else if (writer == u"qt") {
             pages = writeWithQt(production, out);
-        } else if (writer == u"cairo") {
-            CairoWriter cairo(out);
-            Page page;
-            while (production.next(page)) {
-                cairo.add(page);
-                ++pages;
-            }
         } else if (writer == u"floor") {
             Document doc;
             Page page;
