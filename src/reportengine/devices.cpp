@@ -3,8 +3,8 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 
+#include "reportengine/atomic_file.h"
 #include "reportengine/pdf_writer.h"
 #include "reportengine/report.h"
 #include "reportengine/report_error.h"
@@ -36,20 +36,16 @@ void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& devic
 
 namespace {
 
-// Runs `writePages` on a writer over a temporary file that replaces `path` on success.
+// Runs `writePages` on a writer over an AtomicFile: `path` is replaced only on success.
 template <typename WritePages>
 int writePdfFile(const QString& path, const QString& title, const PdfOptions& options,
                  WritePages writePages) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(
-            QStringLiteral("Não foi possível criar o PDF %1: %2").arg(path, file.errorString()));
+    AtomicFile file(path);
+    file.create();
     PdfWriter writer(file, PdfDocumentInfo{title, options.creator});
     writePages(writer);
     writer.finish();
-    if (!file.commit())
-        throw ReportError(
-            QStringLiteral("Não foi possível gravar o PDF %1: %2").arg(path, file.errorString()));
+    file.commit();
     return writer.pageCount();
 }
 

@@ -1,10 +1,13 @@
 // r5-host --pdf: the report written to a PDF through the real library, without a display.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
+#include <functional>
 
 #include "demodata/demo_generator.h"
 #include "support/qt_printers.h"
@@ -42,21 +45,48 @@ class HostPdf : public ::testing::Test {
                     .toUtf8());
     }
 
-    // Runs r5-host without a display, under the user's locale `localeName` when given;
-    // exit code, standard output and error.
-    std::tuple<int, QString, QString> host(const QStringList& args,
-                                           const QString& localeName = {}) {
-        QProcess p;
+    // Starts r5-host without a display, under the user's locale `localeName` when given;
+    // `inChild` runs in the child before it starts.
+    void start(QProcess& p, const QStringList& args, const QString& localeName = {},
+               std::function<void()> inChild = {}) {
         auto env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         env.insert("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
         if (!localeName.isEmpty()) env.insert("LC_ALL", localeName);
         p.setProcessEnvironment(env);
+        if (inChild) p.setChildProcessModifier(inChild);
         p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", settingsPath} + args);
+    }
+
+    // Runs r5-host as start() does; exit code, standard output and error.
+    std::tuple<int, QString, QString> host(const QStringList& args, const QString& localeName = {},
+                                           std::function<void()> inChild = {}) {
+        QProcess p;
+        start(p, args, localeName, std::move(inChild));
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
+
+    // Every name in the PDF's folder, hidden ones included.
+    QStringList outFolder() const {
+        return QDir(db.dir.filePath("out"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    void putOldFile() {
+        QDir().mkpath(db.dir.filePath("out"));
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kOld);
+    }
+
+    QByteArray contentOf(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static constexpr char kOld[] = "the report of yesterday";
 
     r5::test::TestDatabase db;
     QString settingsPath = db.dir.filePath("settings.txt");
@@ -140,6 +170,59 @@ TEST_F(HostPdfManyRows, CompanyTextAndGroupedNumbersFollowTheUsersLocale) {
             QRegularExpression(QString("\\n\\s*TOTAL\\s+(%1)\\s").arg(c.grouped)).match(text);
         EXPECT_TRUE(total.hasMatch()) << text.right(1500).toStdString();
     }
+}
+
+// The file-size limit stands for a disk that fills up while the PDF is written.
+TEST_F(HostPdf, AFailedWriteFailsTheRunAndKeepsTheOldFile) {
+    putOldFile();
+    const auto [code, out, err] =
+        host({"--pdf", pdf, "--date", "2024-06-03", "--line", "101"}, {}, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 20000;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(code, 1) << out.toStdString();
+    EXPECT_TRUE(err.contains("R5_ExportPdf: Cannot write " + pdf)) << err.toStdString();
+    EXPECT_FALSE(out.contains("written"));
+    EXPECT_EQ(contentOf(pdf), kOld);
+    EXPECT_EQ(outFolder(), QStringList{QFileInfo(pdf).fileName()});
+}
+
+TEST_F(HostPdf, RefusesToWriteOverADeviceOrAFolder) {
+    QDir().mkpath(db.dir.filePath("out/folder.pdf"));
+    for (const QString& target : {QStringLiteral("/dev/full"), db.dir.filePath("out/folder.pdf")}) {
+        const auto [code, out, err] =
+            host({"--pdf", target, "--date", "2024-06-03", "--line", "101"});
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(err.contains("not a regular file")) << err.toStdString();
+    }
+    EXPECT_EQ(outFolder(), QStringList{"folder.pdf"});
+}
+
+class HostPdfLong : public HostPdf {
+  protected:
+    HostPdfLong() : HostPdf(1500) {}
+};
+
+// SIGTERM while the PDF is being written: the old file stays, the unfinished one is removed.
+TEST_F(HostPdfLong, TerminatedMidWriteKeepsTheOldFile) {
+    putOldFile();
+    QProcess p;
+    start(p, {"--pdf", pdf, "--date", "2024-06-03", "--line", "101"});
+    ASSERT_TRUE(p.waitForStarted());
+    bool seen = false;
+    while (!seen && p.state() == QProcess::Running) {
+        seen = outFolder().size() > 1;
+        if (!seen) p.waitForFinished(2);
+    }
+    ASSERT_TRUE(seen) << "the run ended before its file was seen";
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(contentOf(pdf), kOld);
+    EXPECT_EQ(outFolder(), QStringList{QFileInfo(pdf).fileName()});
 }
 
 }  // namespace
