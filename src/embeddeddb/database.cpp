@@ -1,10 +1,14 @@
 #include "embeddeddb/database.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "dataaccess/db_error.h"
 #include "embeddeddb/schema.h"
@@ -16,33 +20,65 @@ using r5::data::Value;
 
 namespace {
 
-void makePrivateDirectory(const QString& directory) {
-    if (!QDir().mkpath(directory))
+// A new folder is made private; an existing one (a shared 1777 folder, say) keeps its mode.
+// True when this call made it.
+bool makeDirectory(const QString& directory) {
+    const QFileInfo info(directory);
+    if (info.isDir()) return false;
+    if (!QDir().mkpath(info.absolutePath()) ||
+        ::mkdir(QFile::encodeName(directory).constData(), 0700) != 0)
         throw DatabaseError("cannot create the database directory " + directory);
-    ::chmod(QFile::encodeName(directory).constData(), 0700);
+    return true;
 }
 
-void makePrivateFiles(const QString& directory) {
+// Each schema file is created here, empty, before SQLite opens it: exclusively, so that
+// no existing file, nor a symbolic link (dangling or not) in its place, is ever taken over.
+void createSchemaFiles(const QString& directory) {
     for (const SchemaFile& s : persistentSchemas()) {
-        ::chmod(QFile::encodeName(schemaFilePath(directory, s.file)).constData(), 0600);
+        const QString path = schemaFilePath(directory, s.file);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            throw DatabaseError(error == EEXIST
+                                    ? "a database already exists in " + directory
+                                    : QString("cannot create %1: %2")
+                                          .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        ::fchmod(fd, 0600);  // whatever the umask
+        ::close(fd);
     }
 }
 
 }  // namespace
 
+void removeDatabaseFiles(const QString& directory) {
+    for (const SchemaFile& s : persistentSchemas()) {
+        const QByteArray path = QFile::encodeName(schemaFilePath(directory, s.file));
+        struct stat st {};
+        // Only the regular files a creation made; unlink() never follows a link anyway.
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
+        ::unlink((path + "-journal").constData());
+    }
+}
+
 Logon createDatabase(const QString& directory, const DatabaseOptions& options) {
     if (options.rolePassword.isEmpty())
         throw DatabaseError("the role password (KORVA_ROLE_PASSWORD) is empty");
+    if (directory.isEmpty() || directory.contains('\n') || directory.contains('\r'))
+        throw DatabaseError("invalid database directory name");
     for (const SchemaFile& s : persistentSchemas()) {
-        if (QFileInfo::exists(schemaFilePath(directory, s.file))) {
+        const QFileInfo file(schemaFilePath(directory, s.file));
+        if (file.exists() || file.isSymLink())
             throw DatabaseError("a database already exists in " + directory);
-        }
     }
-    makePrivateDirectory(directory);
-    const mode_t previous = ::umask(0077);  // new files readable by their owner only
+    const bool madeDirectory = makeDirectory(directory);
     Logon logon{QFileInfo(directory).absoluteFilePath(), options.userName.trimmed().toUpper(),
                 options.userPassword.isEmpty() ? generatePassword(20) : options.userPassword};
+    bool madeFiles = false;
     try {
+        createSchemaFiles(directory);
+        madeFiles = true;
         AdminConnection admin(directory);
         execScript(admin.handle(), "BEGIN;" + persistentSchemaDdl() + "COMMIT;");
         admin.exec("INSERT INTO KORVA_SEG.PAPEL (NOME_PAPEL, SENHA_HASH) VALUES (?, ?)",
@@ -50,11 +86,10 @@ Logon createDatabase(const QString& directory, const DatabaseOptions& options) {
         admin.addUser(logon.userName, logon.password, options.hashStrength);
         admin.grantRole(logon.userName);
     } catch (...) {
-        ::umask(previous);
+        if (madeFiles) removeDatabaseFiles(directory);
+        if (madeDirectory) QDir().rmdir(directory);
         throw;
     }
-    ::umask(previous);
-    makePrivateFiles(directory);
     return logon;
 }
 

@@ -51,10 +51,13 @@ struct Logon {
     QString password;
 };
 
-// Creates `directory` (mode 0700; it must not hold a database yet) with the schema, the role
-// KORVA_USER and one user granted the role. Files are mode 0600: the database is protected by
-// file permissions only.
+// Creates `directory` (mode 0700 when new; an existing folder keeps its mode; it must not
+// hold a database yet) with the schema, the role KORVA_USER and one user granted the role.
+// Files are created mode 0600, never through a symbolic link: the database is protected by
+// file permissions only. On failure nothing it made is left.
 Logon createDatabase(const QString& directory, const DatabaseOptions& options);
+// Removes the schema files of a database in `directory` (the folder stays).
+void removeDatabaseFiles(const QString& directory);
 
 class AdminConnection {
   public:

@@ -8,73 +8,108 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 #include "demodata/database_summary.h"
 #include "demodata/demo_generator.h"
 #include "embeddeddb/database.h"
+#include "reportengine/atomic_file.h"
 
 namespace {
 
+// A refused argument: exit 2 before anything is created.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A whole number of the option within [min, max], digits only.
+qint64 wholeNumber(const QCommandLineParser& args, const char* name, qint64 min, qint64 max) {
+    static const QRegularExpression digits("^[0-9]{1,18}$");
+    const QString text = args.value(name);
+    const qint64 value = text.toLongLong();
+    if (!digits.match(text).hasMatch() || value < min || value > max)
+        throw UsageError(QString("--%1 needs a whole number from %2 to %3: %4")
+                             .arg(name)
+                             .arg(min)
+                             .arg(max)
+                             .arg(text)
+                             .toStdString());
+    return value;
+}
+
+// Every argument of `create`, checked before anything is created.
+r5::edb::DemoOptions demoOptions(const QCommandLineParser& args) {
+    r5::edb::DemoOptions demo;
+    demo.animalsPerDay = static_cast<int>(wholeNumber(args, "animals", 1, 100000));
+    demo.days = static_cast<int>(wholeNumber(args, "days", 1, 3660));
+    demo.seed = static_cast<quint64>(wholeNumber(args, "seed", 0, 999999999999999999));
+    demo.oneLine = args.isSet("one-line");
+    if (args.isSet("date")) {
+        const QString text = args.value("date");
+        demo.lastDay = QDate::fromString(text, Qt::ISODate);
+        if (!QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(text).hasMatch() ||
+            !demo.lastDay.isValid())
+            throw UsageError("--date needs a date YYYY-MM-DD: " + text.toStdString());
+    }
+    return demo;
+}
+
+// The settings file is written whole or not at all, never through a link in its place.
 void writeSettings(const QString& directory, const r5::edb::Logon& logon, std::int64_t company) {
-    const QString path = QDir(directory).filePath("settings.txt");
-    QFile file(path);
-    const mode_t previous = ::umask(0077);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    ::umask(previous);
-    if (!opened) throw std::runtime_error("cannot write " + path.toStdString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString text =
         QString("SERVER NAME=embedded:%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=%4\n")
             .arg(logon.databasePath, logon.userName, logon.password,
                  company ? QString::number(company) : QString());
+    r5::engine::AtomicFile file(QDir(directory).filePath("settings.txt"), 0600);
+    file.create();
     file.write(text.toUtf8());
+    file.commit();
 }
 
 int create(const QCommandLineParser& args) {
     const QByteArray rolePassword = qgetenv("KORVA_ROLE_PASSWORD");
-    if (rolePassword.isEmpty()) {
-        std::fprintf(stderr,
-                     "korva-db: set KORVA_ROLE_PASSWORD (the role password of the deployment)\n");
-        return 2;
-    }
+    if (rolePassword.isEmpty())
+        throw UsageError("set KORVA_ROLE_PASSWORD (the role password of the deployment)");
     // The role statement names the password unquoted: a letter first, then letters and digits.
     if (!QRegularExpression("^[A-Za-z][A-Za-z0-9]*$")
              .match(QString::fromUtf8(rolePassword))
-             .hasMatch()) {
-        std::fprintf(
-            stderr,
-            "korva-db: KORVA_ROLE_PASSWORD must be a letter followed by letters and digits\n");
-        return 2;
-    }
+             .hasMatch())
+        throw UsageError("KORVA_ROLE_PASSWORD must be a letter followed by letters and digits");
+    const QString directory = args.value("path");
+    // The path goes into a line of settings.txt.
+    if (directory.isEmpty() || directory.contains('\n') || directory.contains('\r'))
+        throw UsageError("--path must be a folder name without line breaks");
+    const std::optional<r5::edb::DemoOptions> demo =
+        args.isSet("demo") ? std::optional(demoOptions(args)) : std::nullopt;
+
     r5::edb::DatabaseOptions options;
     options.rolePassword = QString::fromUtf8(rolePassword);
     QElapsedTimer timer;
     timer.start();
-    const QString directory = args.value("path");
+    const bool newDirectory = !QFileInfo(directory).isDir();
     const r5::edb::Logon logon = r5::edb::createDatabase(directory, options);
-    std::int64_t company = 0;
-    if (args.isSet("demo")) {
-        r5::edb::DemoOptions demo;
-        demo.animalsPerDay = args.value("animals").toInt();
-        demo.days = args.value("days").toInt();
-        demo.seed = args.value("seed").toULongLong();
-        demo.oneLine = args.isSet("one-line");
-        if (args.isSet("date")) demo.lastDay = QDate::fromString(args.value("date"), Qt::ISODate);
-        if (!demo.lastDay.isValid() || demo.animalsPerDay < 1 || demo.days < 1) {
-            std::fprintf(stderr, "korva-db: invalid --date, --animals or --days\n");
-            return 2;
+    try {
+        std::int64_t company = 0;
+        if (demo) {
+            r5::edb::AdminConnection admin(directory);
+            const auto result = r5::edb::generateDemoData(admin, logon.userName, *demo);
+            company = result.defaultCompany;
+            std::printf("korva-db: %lld animals in %d day(s) up to %s\n",
+                        static_cast<long long>(result.animals), demo->days,
+                        qPrintable(demo->lastDay.toString(Qt::ISODate)));
         }
-        r5::edb::AdminConnection admin(directory);
-        const auto result = r5::edb::generateDemoData(admin, logon.userName, demo);
-        company = result.defaultCompany;
-        std::printf("korva-db: %lld animals in %d day(s) up to %s\n",
-                    static_cast<long long>(result.animals), demo.days,
-                    qPrintable(demo.lastDay.toString(Qt::ISODate)));
+        writeSettings(directory, logon, company);
+    } catch (...) {
+        // A database whose logon nobody has is of no use: nothing half-made stays.
+        r5::edb::removeDatabaseFiles(directory);
+        if (newDirectory) QDir().rmdir(directory);
+        throw;
     }
-    writeSettings(directory, logon, company);
     std::printf("korva-db: database created in %s (%.1f s); logon in %s/settings.txt\n",
                 qPrintable(logon.databasePath), timer.elapsed() / 1000.0,
                 qPrintable(logon.databasePath));
@@ -115,6 +150,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         args.showHelp(2);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "korva-db: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korva-db: %s\n", e.what());
         return 1;
