@@ -64,8 +64,9 @@ void setEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void getEmpresa(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto& company = coreOf(ctx).state().company;
     if (!company) return sqlite3_result_null(ctx);
-    resultValue(ctx,
-                *company == std::trunc(*company) ? Value(std::int64_t(*company)) : Value(*company));
+    // Whole codes as integers, where the conversion is defined; others as they are.
+    const bool whole = *company == std::trunc(*company) && std::abs(*company) < 9.2e18;
+    resultValue(ctx, whole ? Value(std::int64_t(*company)) : Value(*company));
 }
 
 void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**) {

@@ -59,8 +59,10 @@ SessionCore::SessionCore(const QString& directory, const QString& userName, cons
     try {
         hash = readSecurityHash(directory, "SELECT SENHA_HASH FROM USUARIO WHERE NOME_USUARIO = ?",
                                 {state_.userName});
-    } catch (const DatabaseError&) {
-        throw DatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
+    } catch (const DatabaseError& e) {
+        // The file is there (checked above): say what is wrong with it, locked or damaged.
+        throw DatabaseError(QString("ORA-01115: IO error reading the logon file %1: %2")
+                                .arg(schemaFilePath(directory, kSecurityFile), e.message()));
     }
     if (hash.isEmpty() || !verifyPassword(hash, password)) {
         throw DatabaseError("ORA-01017: invalid username/password; logon denied");

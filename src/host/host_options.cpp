@@ -1,5 +1,6 @@
 #include "host/host_options.h"
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -24,6 +25,9 @@ double parseCompany(const std::string& text) {
     }
     if (used == 0 || used != text.size())
         throw std::invalid_argument("--company needs a number: " + text);
+    // Whole codes up to 2^53 - 1 are exact in a double; beyond is no company code.
+    if (!std::isfinite(value) || std::abs(value) > 9007199254740991.0)
+        throw std::invalid_argument("--company out of range: " + text);
     return value;
 }
 
@@ -52,7 +56,10 @@ const std::vector<OptionSpec>& optionTable() {
          [](HostOptions& o, const std::string&) { o.check = true; }},
         {"--pdf", "OUT.pdf",
          "write the report to a PDF file without a window (needs --date, --line)",
-         [](HostOptions& o, const std::string& v) { o.pdf = v; }},
+         [](HostOptions& o, const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("--pdf needs a file name");
+             o.pdf = v;
+         }},
         {"--date", "YYYY-MM-DD", "slaughter date of the report (--pdf)", reportOption("DATE")},
         {"--line", "ID", "production line of the report (--pdf)", reportOption("LINE")},
         {"--lot", "ID", "one slaughter lot (--pdf; default all)", reportOption("LOT")},
@@ -86,6 +93,10 @@ HostOptions parseHostOptions(const std::vector<std::string>& args) {
     }
     if (!options.help && options.settings.empty())
         throw std::invalid_argument("--settings FILE is required");
+    if (!options.reportOptions.empty() && options.pdf.empty())
+        throw std::invalid_argument("the report options (--date, --line, ...) need --pdf");
+    if (!options.pdf.empty() && options.check)
+        throw std::invalid_argument("--check and --pdf exclude each other");
     return options;
 }
 

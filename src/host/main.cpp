@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,10 +25,19 @@ std::string defaultLibraryPath() {
         .string();
 }
 
+// Settings are a few short lines: a larger file is not one (or is a device such as /dev/zero).
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
 std::string readSettings(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw HostError("cannot read the settings file " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text(kMaxSettingsBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) throw HostError("cannot read the settings file " + path);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxSettingsBytes)
+        throw HostError("the settings file " + path + " is larger than 64 KiB");
+    return text;
 }
 
 // The report to a PDF file, with the pages produced so far shown on long work.

@@ -19,10 +19,13 @@ namespace {
         QStringLiteral("Invalid report option \"%1\": %2").arg(line, QString::fromLatin1(why)));
 }
 
+// Keys are whole numbers a double holds exactly: digits only, up to 2^53 - 1.
 double wholeNumber(const QString& line, const QString& value) {
-    bool ok = false;
-    const double v = value.trimmed().toDouble(&ok);
-    if (!ok || v < 0 || v != std::floor(v)) refuse(line, "not a whole number");
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
+    const QString text = value.trimmed();
+    if (!digits.match(text).hasMatch()) refuse(line, "not a whole number");
+    const double v = text.toDouble();
+    if (v > 9007199254740991.0) refuse(line, "number too large");
     return v;
 }
 
@@ -40,6 +43,9 @@ R5JobOptions parseR5JobOptions(const QString& text) {
         const QString name = raw.left(eq).trimmed().toUpper();
         const QString value = raw.mid(eq + 1).trimmed();
         if (name == u"DATE") {
+            static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+            // A date alone: Qt's ISO reading would also take a time after it.
+            if (!isoDate.match(value).hasMatch()) refuse(raw, "expected a date YYYY-MM-DD");
             options.dataAbate = QDate::fromString(value, Qt::ISODate);
             if (!options.dataAbate.isValid()) refuse(raw, "expected a date YYYY-MM-DD");
         } else if (name == u"LINE") {
@@ -82,6 +88,7 @@ R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& o
 
     QElapsedTimer timer;
     timer.start();
+    model.checkChosenLineAndLot();
     model.run();
     result.queryMs = msSince(timer);
     result.rows = model.cds_Relatorio().recordCount();

@@ -19,14 +19,22 @@ std::optional<QString> fromSettingsFile(const char* name) {
     const QString path = qEnvironmentVariable(kSettingsFileVar);
     if (path.isEmpty()) return std::nullopt;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         throw SessionError(
             QString("Arquivo de configuração %1 (KORVA_SETTINGS_FILE) não encontrado.").arg(path));
+    if (!S_ISREG(st.st_mode))
+        throw SessionError(
+            QString("Arquivo de configuração %1 (KORVA_SETTINGS_FILE) não é um arquivo comum.")
+                .arg(path));
     if (st.st_uid != ::getuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         throw SessionError(
             QString(
                 "Arquivo de configuração %1 (KORVA_SETTINGS_FILE) deve pertencer ao usuário e ser "
                 "legível apenas por ele (chmod 600).")
+                .arg(path));
+    if (st.st_size > 64 * 1024)
+        throw SessionError(
+            QString("Arquivo de configuração %1 (KORVA_SETTINGS_FILE) maior que 64 KiB.")
                 .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -68,7 +68,8 @@ void TGlobal_Library::runSessionSetUp(Connection& connection) {
     query.setText("BEGIN KORVA.SET_NLS_PARAMETERS; END;");
     query.execute();
     query.setText(kSetEmpresaSql);
-    query.setFloat("empresa", companyFromText(connection.params().value("DEFAULT COMPANY")));
+    query.setFloat("empresa", checkedCompanyCode(
+                                  companyFromText(connection.params().value("DEFAULT COMPANY"))));
     query.execute();
 }
 
@@ -97,7 +98,7 @@ void TGlobal_Library::SQLconectionThreadsBeforeConnect(Connection& Sender) {
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     Query query(DBXConnection);
     query.setText(kSetEmpresaSql);
-    query.setFloat("empresa", codigo_empresa);
+    query.setFloat("empresa", checkedCompanyCode(codigo_empresa));
     query.execute();
 }
 
@@ -122,6 +123,13 @@ double companyFromText(const std::optional<QString>& text) {
     bool ok = false;
     const double value = locale.toDouble(*text, &ok);
     return ok && std::isfinite(value) ? value : 0;
+}
+
+double checkedCompanyCode(double codigo) {
+    if (!std::isfinite(codigo) || std::abs(codigo) > 9007199254740991.0)
+        throw SessionError(
+            QString("Código de empresa fora do intervalo: %1").arg(codigo, 0, 'g', 17));
+    return codigo;
 }
 
 QString hostProgramFolder() {

@@ -55,6 +55,9 @@ r5::data::Connection& mainConnection();
 // The company code of "DEFAULT COMPANY" in the current locale's number format
 // (decimal separator, no group separators); absent, empty or not a number gives 0.
 double companyFromText(const std::optional<QString>& text);
+// The company code itself when it is finite and within +-(2^53 - 1), the whole numbers a
+// double holds exactly; throws SessionError otherwise.
+double checkedCompanyCode(double codigo);
 
 // The folder of the host program's executable file.
 QString hostProgramFolder();

@@ -1,6 +1,9 @@
 // Sessions of the embedded database through the data-access layer: logon, role,
 // grants, trace, private keyed value lists and the declared column types.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
 
 #include "support/qt_printers.h"
 #include "support/test_database.h"
@@ -43,6 +46,36 @@ TEST_F(EmbeddedSession, LogonRefusalsAreClearAndNeverShowThePassword) {
         EXPECT_FALSE(message.contains("Wrong-Secret-77"));
         EXPECT_FALSE(conn.isOpen());
     }
+}
+
+// A logon file that is there but cannot be read is named with its fault, not "not found".
+TEST_F(EmbeddedSession, ALockedOrDamagedLogonFileIsNamed) {
+    const QString seg = db.logon.databasePath + "/korva_seg.sqlite";
+    const auto logonMessage = [&] {
+        Connection conn;
+        conn.setDriverId("Embedded");
+        conn.setDatabase(db.logon.databasePath);
+        conn.setUserName(db.logon.userName);
+        conn.setPassword(db.logon.password);
+        return errorOf([&] { conn.open(); });
+    };
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(seg.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString locked = logonMessage();
+        sqlite3_close(other);
+        EXPECT_TRUE(locked.startsWith("ORA-01115")) << locked.toStdString();
+        EXPECT_TRUE(locked.contains(seg) && locked.contains("database is locked"))
+            << locked.toStdString();
+    }
+    QFile file(seg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const QString damaged = logonMessage();
+    EXPECT_TRUE(damaged.contains(seg) && damaged.contains("file is not a database"))
+        << damaged.toStdString();
 }
 
 TEST_F(EmbeddedSession, UserNamesIgnoreCaseAndUserIsUpperCase) {

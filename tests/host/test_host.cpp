@@ -20,11 +20,24 @@ TEST(HostOptions, ParsesTheCommandLine) {
     EXPECT_TRUE(o.modeless);
     EXPECT_FALSE(o.check);
     EXPECT_EQ(o.library, "x.so");
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--check"},
-                                                {"--settings"},
-                                                {"--settings", "s", "--company", "x"},
-                                                {"--settings", "s", "--bogus"}}) {
-        EXPECT_THROW(parseHostOptions(bad), std::invalid_argument);
+    const std::vector<std::string> bad[] = {
+        {"--check"},
+        {"--settings"},
+        {"--settings", "s", "--company", "x"},
+        {"--settings", "s", "--bogus"},
+        {"--settings", "s", "--company", "inf"},
+        {"--settings", "s", "--company", "1e308"},
+        {"--settings", "s", "--company", "-1e300"},
+        {"--settings", "s", "--company", "nan"},
+        {"--settings", "s", "--pdf", "", "--date", "2024-06-03", "--line", "1"},
+        {"--settings", "s", "--date", "2024-06-03", "--line", "1"},
+        {"--settings", "s", "--no-age-summary"},
+        {"--settings", "s", "--check", "--pdf", "x.pdf", "--date", "2024-06-03", "--line", "1"},
+    };
+    for (const auto& args : bad) {
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_THROW(parseHostOptions(args), std::invalid_argument) << line;
     }
 }
 
@@ -124,6 +137,15 @@ TEST_F(HostTest, WithoutADisplayTheReportIsRefusedClearly) {
     const auto r = run(settings(embedded(), db.logon.password), {});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen")) << r.err.toStdString();
+}
+
+// A settings file is small: a device without end is refused, not read without bound.
+TEST(HostSettingsFile, ReadsAtMost64KiB) {
+    QProcess p;
+    p.start(R5_BUILD_DIR "/bin/r5-host", {"--settings", "/dev/zero", "--check"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("larger than 64 KiB"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "library/library_calls.h"
 #include "library/library_runtime.h"
 #include "session/format_settings.h"
@@ -110,6 +112,28 @@ TEST(LibraryLocale, TheHostsDefaultLocaleStays) {
     LibraryRuntime::instance().release();
     EXPECT_EQ(QLocale(), us);
     QLocale::setDefault(before);
+}
+
+// Codes a double does not hold as a whole number are refused, never converted.
+TEST_F(LibraryCallsTest, OutOfRangeCompaniesAreRefused) {
+    for (const char* text : {"1e308", "-1e300", "9007199254740992"}) {
+        SCOPED_TRACE(text);
+        try {
+            synchronizeConnection(settingsFor(first, QString("DEFAULT COMPANY=%1").arg(text)));
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("fora do intervalo")) << e.what();
+        }
+    }
+    synchronizeConnection(settingsFor(first, "DEFAULT COMPANY=7"));
+    for (const double code : {std::numeric_limits<double>::infinity(), -1e300, 1e19,
+                              std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(code);
+        EXPECT_THROW(setCompany(code), std::exception);
+        EXPECT_DOUBLE_EQ(company(), 7);
+    }
+    setCompany(9007199254740991.0);
+    EXPECT_DOUBLE_EQ(company(), 9007199254740991.0);
 }
 
 }  // namespace

@@ -431,7 +431,11 @@ TEST(R5Job, Options) {
     EXPECT_FALSE(o.resumoIdade);
     for (const char* bad :
          {"LINE=10", "DATE=2024-05-20", "DATE=20/05/2024\nLINE=10", "DATE=2024-05-20\nLINE=1x",
-          "DATE=2024-05-20\nLINE=10\nSITUATION=3", "DATE=2024-05-20\nLINE=10\nCOLOUR=red"})
+          "DATE=2024-05-20\nLINE=10\nSITUATION=3", "DATE=2024-05-20\nLINE=10\nCOLOUR=red",
+          "DATE=2024-05-20T10:00\nLINE=10", "DATE=2024-05-20\nLINE=inf",
+          "DATE=2024-05-20\nLINE=1e300", "DATE=2024-05-20\nLINE=99999999999999999999",
+          "DATE=2024-05-20\nLINE=9007199254740992", "DATE=2024-05-20\nLINE=10\nLOT=1e19",
+          "DATE=2024-05-20\nLINE=-1", "DATE=2024-05-20\nLINE=10.5", "DATE=2024-05-20\nLINE=nan"})
         EXPECT_THROW(parseR5JobOptions(bad), r5::engine::ReportError) << bad;
 }
 

@@ -66,5 +66,31 @@ TEST(DeploymentSettings, SettingsFileMustBeReadableByItsOwnerOnly) {
     EXPECT_EQ(pdvPassword(), QString("pdv0001"));
 }
 
+// A folder, a device or an oversized file is no settings file, and is named for what it is.
+TEST(DeploymentSettings, SettingsFileMustBeASmallRegularFile) {
+    QTemporaryDir tmp;
+    const QString big = tmp.filePath("big.conf");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(70 * 1024, '#'));
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    ScopedEnv role("KORVA_ROLE_PASSWORD", "");
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {
+        {tmp.path(), "não é um arquivo comum"},
+        {"/dev/zero", "não é um arquivo comum"},
+        {tmp.filePath("missing.conf"), "não encontrado"},
+        {big, "maior que 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv file("KORVA_SETTINGS_FILE", c.path.toUtf8());
+        const QString failure = failureOf([] { rolePassword(); });
+        EXPECT_TRUE(failure.contains(c.message)) << failure.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace r5::session
