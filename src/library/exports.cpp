@@ -24,19 +24,31 @@ __attribute__((constructor)) void startAtLoad() {
 extern "C" {
 
 R5_EXPORT void DBSyncXE(void*, void*, const char* settings) {
-    runExport([settings] { synchronizeConnection(QByteArray(settings ? settings : "")); });
+    runExport([settings] {
+        ExclusiveCall::refuseIfRunning("DBSyncXE");
+        synchronizeConnection(QByteArray(settings ? settings : ""));
+    });
 }
 
 R5_EXPORT void SetEmpresa(double codigo_empresa) {
-    runExport([codigo_empresa] { setCompany(codigo_empresa); });
+    runExport([codigo_empresa] {
+        ExclusiveCall::refuseIfRunning("SetEmpresa");
+        setCompany(codigo_empresa);
+    });
 }
 
 R5_EXPORT void Ex_F_RRastreabilidadeAbateAnaliticoV6(void*, int modal) {
-    runExport([modal] { showReport((modal & 0xFF) != 0); });
+    runExport([modal] {
+        ExclusiveCall::refuseIfRunning("Ex_F_RRastreabilidadeAbateAnaliticoV6");
+        showReport((modal & 0xFF) != 0);
+    });
 }
 
 R5_EXPORT void LibExit(void) {
-    runExport([] { LibraryRuntime::instance().release(); });
+    runExport([] {
+        ExclusiveCall::refuseIfRunning("LibExit");
+        LibraryRuntime::instance().release();
+    });
 }
 
 R5_EXPORT int R5_Failed(void) { return lastCallFailed() ? 1 : 0; }
@@ -46,6 +58,7 @@ R5_EXPORT const char* R5_LastError(void) { return lastErrorText(); }
 R5_EXPORT int R5_CheckConnection(char* buffer, int size) {
     int result = -1;
     runExport([&] {
+        ExclusiveCall::refuseIfRunning("R5_CheckConnection");
         const QByteArray text = checkConnection().toUtf8();
         if (buffer && size > 0) {
             const int n = std::min<int>(text.size(), size - 1);
@@ -58,7 +71,10 @@ R5_EXPORT int R5_CheckConnection(char* buffer, int size) {
 }
 
 R5_EXPORT void R5_RunEventLoop(void) {
-    runExport([] { runUntilWindowsClosed(); });
+    runExport([] {
+        ExclusiveCall::refuseIfRunning("R5_RunEventLoop");
+        runUntilWindowsClosed();
+    });
 }
 
 }  // extern "C"

@@ -23,6 +23,7 @@ void runExport(Work&& work) noexcept {
     clearLastError();
     try {
         work();
+        clearLastError();  // a call refused inside the work's callbacks is not this call's failure
     } catch (const std::exception& e) {
         recordFailure(&e);
     } catch (...) {

@@ -24,10 +24,26 @@ void releaseGlobal(QPointer<T>& global) {
     delete object;
 }
 
+const char* runningExclusiveCall = nullptr;  // the export that holds ExclusiveCall
+
 }  // namespace
 
 using r5::session::Global_Library;
 using r5::session::SessionError;
+
+ExclusiveCall::ExclusiveCall(const char* call) {
+    refuseIfRunning(call);
+    runningExclusiveCall = call;
+}
+
+ExclusiveCall::~ExclusiveCall() { runningExclusiveCall = nullptr; }
+
+void ExclusiveCall::refuseIfRunning(const char* call) {
+    if (runningExclusiveCall)
+        throw SessionError(QString("%1 recusada: chamada durante o aviso de progresso de %2, "
+                                   "que continua em andamento.")
+                               .arg(QLatin1String(call), QLatin1String(runningExclusiveCall)));
+}
 
 LibraryRuntime& LibraryRuntime::instance() {
     static LibraryRuntime runtime;

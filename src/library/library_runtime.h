@@ -21,6 +21,20 @@ namespace r5::library {
 extern QPointer<r5::lookup::TF_PesquisaGlobal7> F_PesquisaGlobal7;
 extern QPointer<r5::lookup::TF_PesquisaGlobal7Report> F_PesquisaGlobal7Report;
 
+// Held while an export runs a host callback inside its work (R5_ExportPdf's page progress).
+// An export called from that callback is refused: it would change or free what the running
+// work uses (the session, its company, its keyed rows).
+class ExclusiveCall {
+  public:
+    explicit ExclusiveCall(const char* call);  // refused when another call holds it
+    ~ExclusiveCall();
+    ExclusiveCall(const ExclusiveCall&) = delete;
+    ExclusiveCall& operator=(const ExclusiveCall&) = delete;
+
+    // Throws when an exclusive call is running; `call` names the refused export.
+    static void refuseIfRunning(const char* call);
+};
+
 class LibraryRuntime {
   public:
     static LibraryRuntime& instance();

@@ -17,6 +17,7 @@ R5_EXPORT int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProg
                            void* context) {
     int pages = -1;
     runExport([&] {
+        const ExclusiveCall exclusive("R5_ExportPdf");
         LibraryRuntime::instance().requireStarted();
         if (!pdfPath || !*pdfPath) throw r5::engine::ReportError("No PDF file name given");
         const auto jobOptions =
