@@ -1,6 +1,7 @@
 #include "reports/rastreabilidade_model.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "reports/report_sql.h"
 #include "session/korva7.h"
@@ -94,6 +95,25 @@ void RastreabilidadeModel::run() {
     lotRows_.build(cdsRelatorio_);
 
     readEmissionOption(companyOfChosenLine());
+}
+
+void RastreabilidadeModel::checkChosenLineAndLot() {
+    loadProductionLines();
+    const double empresa = companyOfChosenLine();
+    if (empresa == 0)
+        throw std::invalid_argument(
+            QString("Linha de produção %1 não disponível para as empresas do usuário.")
+                .arg(params_.idLinhaProducao, 0, 'f', 0)
+                .toStdString());
+    if (params_.idLoteAbate == 0) return;
+    loadLots(empresa, params_.dataAbate);
+    const int id = cdsLote_.fieldByName("ID_LOTE_ABATE").index();
+    for (int row = 0; row < cdsLote_.recordCount(); ++row)
+        if (cdsLote_.value(row, id).toDouble() == params_.idLoteAbate) return;
+    throw std::invalid_argument(QString("Lote %1 não encontrado na empresa da linha %2 nessa data.")
+                                    .arg(params_.idLoteAbate, 0, 'f', 0)
+                                    .arg(params_.idLinhaProducao, 0, 'f', 0)
+                                    .toStdString());
 }
 
 void RastreabilidadeModel::bindRunParameters(Query& query) const {

@@ -42,6 +42,11 @@ class RastreabilidadeModel {
     // Rewrites key 3 from the destination lines (blank lines skipped, others stored as
     // typed) without touching filtrarDestino; the destination lookup does this first.
     void storeDestinations();
+    // The user's right to the chosen line and lot, as the window's lists give it: the line
+    // must be among cds_LinhaProducao's (the user's companies), a lot other than 0 among
+    // its company's lots of the day. Throws std::invalid_argument naming the one refused.
+    void checkChosenLineAndLot();
+
     // The run: key 3 and filtrarDestino, the saved text with the situation's anomaly
     // filter, the bindings, cds_Relatorio opened, and the emission-date option read for
     // the company of the chosen production line.

@@ -112,6 +112,7 @@ TEST_F(HostPdf, WritesTheReportAndSaysWhere) {
 }
 
 TEST_F(HostPdf, RefusesBadOptionsAndUnwritableFiles) {
+    QDir().mkpath(db.dir.filePath("out"));
     const struct {
         QStringList args;
         const char* message;
@@ -122,6 +123,13 @@ TEST_F(HostPdf, RefusesBadOptionsAndUnwritableFiles) {
          "SITUATION=3"},
         {{"--pdf", db.dir.filePath("no/such/dir/x.pdf"), "--date", "2024-06-03", "--line", "101"},
          "x.pdf"},
+        // Line 401 is company 4's, which the demo user has no right to.
+        {{"--pdf", pdf, "--date", "2024-06-03", "--line", "401"}, "Linha de produção 401"},
+        {{"--pdf", pdf, "--date", "2024-06-03", "--line", "101", "--lot", "999999"}, "Lote 999999"},
+        {{"--pdf", pdf, "--date", "2024-06-03T10:00", "--line", "101"}, "DATE=2024-06-03T10:00"},
+        {{"--pdf", pdf, "--date", "2024-06-03", "--line", "inf"}, "LINE=inf"},
+        {{"--pdf", pdf, "--date", "2024-06-03", "--line", "99999999999999999999"}, "LINE=9999"},
+        {{"--pdf", pdf, "--date", "2024-06-03", "--line", "101", "--lot", "1e19"}, "LOT=1e19"},
     };
     for (const auto& c : cases) {
         const auto [code, out, err] = host(c.args);
@@ -130,6 +138,7 @@ TEST_F(HostPdf, RefusesBadOptionsAndUnwritableFiles) {
         EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
         EXPECT_FALSE(err.contains(db.logon.password));
     }
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // Enough rows on one line of company 1 (bands) for the summary's total to pass 1,000.
