@@ -1,8 +1,8 @@
 #include "reports/rastreabilidade_model.h"
 
 #include <cmath>
-#include <stdexcept>
 
+#include "reportengine/report_error.h"
 #include "reports/report_sql.h"
 #include "session/korva7.h"
 #include "session/tagged_value.h"
@@ -101,19 +101,18 @@ void RastreabilidadeModel::checkChosenLineAndLot() {
     loadProductionLines();
     const double empresa = companyOfChosenLine();
     if (empresa == 0)
-        throw std::invalid_argument(
+        throw r5::engine::ReportError(
             QString("Linha de produção %1 não disponível para as empresas do usuário.")
-                .arg(params_.idLinhaProducao, 0, 'f', 0)
-                .toStdString());
+                .arg(params_.idLinhaProducao, 0, 'f', 0));
     if (params_.idLoteAbate == 0) return;
     loadLots(empresa, params_.dataAbate);
     const int id = cdsLote_.fieldByName("ID_LOTE_ABATE").index();
     for (int row = 0; row < cdsLote_.recordCount(); ++row)
         if (cdsLote_.value(row, id).toDouble() == params_.idLoteAbate) return;
-    throw std::invalid_argument(QString("Lote %1 não encontrado na empresa da linha %2 nessa data.")
-                                    .arg(params_.idLoteAbate, 0, 'f', 0)
-                                    .arg(params_.idLinhaProducao, 0, 'f', 0)
-                                    .toStdString());
+    throw r5::engine::ReportError(
+        QString("Lote %1 não encontrado na empresa da linha %2 nessa data.")
+            .arg(params_.idLoteAbate, 0, 'f', 0)
+            .arg(params_.idLinhaProducao, 0, 'f', 0));
 }
 
 void RastreabilidadeModel::bindRunParameters(Query& query) const {

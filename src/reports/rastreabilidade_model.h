@@ -44,7 +44,7 @@ class RastreabilidadeModel {
     void storeDestinations();
     // The user's right to the chosen line and lot, as the window's lists give it: the line
     // must be among cds_LinhaProducao's (the user's companies), a lot other than 0 among
-    // its company's lots of the day. Throws std::invalid_argument naming the one refused.
+    // its company's lots of the day. Throws ReportError naming the one refused.
     void checkChosenLineAndLot();
 
     // The run: key 3 and filtrarDestino, the saved text with the situation's anomaly
