@@ -193,7 +193,8 @@ TEST_F(HostPdf, AFailedWriteFailsTheRunAndKeepsTheOldFile) {
             setrlimit(RLIMIT_FSIZE, &limit);
         });
     EXPECT_EQ(code, 1) << out.toStdString();
-    EXPECT_TRUE(err.contains("R5_ExportPdf: Cannot write " + pdf)) << err.toStdString();
+    EXPECT_TRUE(err.contains("R5_ExportPdf: ") && err.contains("File too large"))
+        << err.toStdString();
     EXPECT_FALSE(out.contains("written"));
     EXPECT_EQ(contentOf(pdf), kOld);
     EXPECT_EQ(outFolder(), QStringList{QFileInfo(pdf).fileName()});
