@@ -291,10 +291,15 @@ TEST_F(Production, ProducingTwiceGivesTheSamePages) {
     const QString a = pdf(r.report.produce(options), QStringLiteral("a.pdf"));
     const QString b = pdf(r.report.produce(options), QStringLiteral("b.pdf"));
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(r5::test::runTool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-bbox"), a, QStringLiteral("-")}),
-              r5::test::runTool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-bbox"), b, QStringLiteral("-")}));
+    // The boxes of every word; the header's metadata carries each file's creation time.
+    const auto boxes = [](const QString& file) {
+        QStringList lines = r5::test::runTool(QStringLiteral("pdftotext"),
+                                              {QStringLiteral("-bbox"), file, QStringLiteral("-")})
+                                .split(QLatin1Char('\n'));
+        lines.removeIf([](const QString& line) { return line.trimmed().startsWith("<meta"); });
+        return lines;
+    };
+    EXPECT_EQ(boxes(a), boxes(b));
 }
 
 // Texts of a page in painting order, to compare pages produced two ways.
