@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <cstdio>
 
+#include "bench_connection.h"
 #include "embeddeddb/embedded_driver.h"
 #include "reportengine/devices.h"
 #include "reportengine/fonts.h"
@@ -77,12 +78,7 @@ int main(int argc, char** argv) {
         ensureReportFonts();
         r5::edb::registerEmbeddedDriver();
         r5::session::TGlobal_Library module;
-        QFile file(args.value("settings"));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the settings");
-        r5::session::applyConnectionSettings(
-            module.DBXConnection,
-            r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll())));
-        module.DBXConnection.open();
+        r5::bench::openFromSettingsFile(module.DBXConnection, args.value("settings"));
         r5::reports::RastreabilidadeModel model(module.DBXConnection);
         model.parameters().idLinhaProducao = args.value("line").toDouble();
         model.parameters().dataAbate =

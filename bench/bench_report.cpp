@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "bench_connection.h"
 #include "embeddeddb/embedded_driver.h"
 #include "reports/r5_job.h"
 #include "session/connection_settings.h"
@@ -23,15 +24,6 @@ double peakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
-}
-
-void connect(r5::data::Connection& connection, const QString& settingsFile) {
-    QFile file(settingsFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + settingsFile.toStdString());
-    r5::session::applyConnectionSettings(
-        connection, r5::session::parseConnectionSettings(QString::fromUtf8(file.readAll())));
-    connection.open();
 }
 
 }  // namespace
@@ -57,7 +49,7 @@ int main(int argc, char** argv) {
     try {
         r5::edb::registerEmbeddedDriver();
         r5::session::TGlobal_Library module;  // the session set-up of each new session
-        connect(module.DBXConnection, args.value("settings"));
+        r5::bench::openFromSettingsFile(module.DBXConnection, args.value("settings"));
         std::printf("%4s %8s %9s %9s %9s %9s %9s %9s %6s %10s %8s\n", "run", "rows", "query",
                     "legends", "summary", "pages", "pdf", "total", "pages", "PDF KB", "peak MB");
         for (int run = 1; run <= std::max(1, args.value("runs").toInt()); ++run) {
