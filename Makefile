@@ -9,7 +9,8 @@ all: build
 deps:
 	@tools/install-deps.sh
 
-$(BUILD)/build.ninja:
+# Configuring needs the packages; the order holds under make -j too.
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja
 
 configure: $(BUILD)/build.ninja
@@ -20,7 +21,7 @@ build: configure
 demo: deps build
 	tools/run-demo.sh $(BUILD)
 
-test: build
+test: deps build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 clean:

@@ -12,6 +12,7 @@
 #include "dataaccess/dataset.h"
 #include "reportengine/devices.h"
 #include "reportengine/report.h"
+#include "session/runtime_folder.h"
 
 using namespace r5::engine;
 using r5::data::FieldDef;
@@ -54,6 +55,7 @@ r5::data::RowSet rows(int count) {
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    r5::session::providePrivateRuntimeFolder();
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 40000;
     const QString out =

@@ -21,6 +21,7 @@
 #include "embeddeddb/embedded_driver.h"
 #include "embeddeddb/password_hash.h"
 #include "reports/rastreabilidade_model.h"
+#include "session/runtime_folder.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ void measure(const char* name, const std::function<long()>& step) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    r5::session::providePrivateRuntimeFolder();
     QGuiApplication app(argc, argv);  // the demo generator draws the logos
     QCommandLineParser args;
     args.addOptions({{"path", "database folder", "DIR"},

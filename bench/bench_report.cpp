@@ -17,6 +17,7 @@
 #include "reports/r5_job.h"
 #include "session/connection_settings.h"
 #include "session/global_library.h"
+#include "session/runtime_folder.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ double peakRssMb() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    r5::session::providePrivateRuntimeFolder();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addOptions({{"settings", "connection settings file", "FILE"},

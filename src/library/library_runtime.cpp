@@ -7,6 +7,7 @@
 #include "lookup/pesquisa_global7_report.h"
 #include "session/format_settings.h"
 #include "session/global_library.h"
+#include "session/runtime_folder.h"
 #include "session/session_error.h"
 
 namespace r5::library {
@@ -68,6 +69,7 @@ void LibraryRuntime::ensureApplication() {
         throw SessionError(
             "Nenhuma tela disponível (DISPLAY não definido); para uso sem tela defina "
             "QT_QPA_PLATFORM=offscreen.");
+    r5::session::providePrivateRuntimeFolder();
     static int argc = 1;
     static char programName[] = "r5rastreabilidade";
     static char* argv[] = {programName, nullptr};

@@ -19,6 +19,7 @@
 #include "demodata/demo_generator.h"
 #include "embeddeddb/database.h"
 #include "reportengine/atomic_file.h"
+#include "session/runtime_folder.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ int create(const QCommandLineParser& args) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    r5::session::providePrivateRuntimeFolder();
     QGuiApplication app(argc, argv);  // the logos are drawn with QPainter
     QCommandLineParser args;
     args.setApplicationDescription(

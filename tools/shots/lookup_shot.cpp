@@ -14,6 +14,7 @@
 #include "reports/report_sql.h"
 #include "session/connection_settings.h"
 #include "session/deployment_settings.h"
+#include "session/runtime_folder.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    r5::session::providePrivateRuntimeFolder();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({"settings", "Connection settings file (name=value lines).", "file"});

@@ -26,6 +26,7 @@
 #include "session/connection_settings.h"
 #include "session/format_settings.h"
 #include "session/global_library.h"
+#include "session/runtime_folder.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ bool save(QWidget* w, const QString& out) { return w->grab().save(out, "PNG"); }
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    r5::session::providePrivateRuntimeFolder();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     r5::session::setShortDateFormat("dd/MM/yyyy");
