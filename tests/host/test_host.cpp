@@ -1,8 +1,13 @@
 // r5-host run as a separate program: the library owns its QApplication there.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "host/host_options.h"
 #include "support/qt_printers.h"
@@ -62,7 +67,12 @@ class HostTest : public ::testing::Test {
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         env.insert("KORVA_ROLE_PASSWORD", r5::test::kRolePassword);
-        for (const auto& [k, v] : extraEnv) env.insert(k, v);
+        for (const auto& [k, v] : extraEnv) {
+            if (v.isNull())
+                env.remove(k);
+            else
+                env.insert(k, v);
+        }
         p.setProcessEnvironment(env);
         p.start(R5_BUILD_DIR "/bin/r5-host", QStringList{"--settings", path} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
@@ -77,7 +87,7 @@ class HostTest : public ::testing::Test {
     QString embedded() const { return "embedded:" + db.logon.databasePath; }
 
     r5::test::TestDatabase db;
-    std::vector<std::pair<QString, QString>> extraEnv;
+    std::vector<std::pair<QString, QString>> extraEnv;  // a null value removes the variable
 };
 
 TEST_F(HostTest, CheckPrintsServerTimeAndCompany) {
@@ -146,6 +156,51 @@ TEST(HostSettingsFile, ReadsAtMost64KiB) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardError().contains("larger than 64 KiB"));
+}
+
+// Qt wants a private runtime folder; without one the library gives it Qt's own fallback,
+// <temp>/runtime-<user>, made private, so the output holds only the program's words. A folder
+// already set is kept.
+TEST_F(HostTest, CheckPrintsNoQtWarningWhateverTheRuntimeFolder) {
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const QString fallbackName = QString("runtime-") + user->pw_name;
+    constexpr auto kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const QString unset;  // null: removed from the environment
+    const struct {
+        const char* name;
+        QString runtimeDir;                        // "own": a private folder of the session
+        QFileDevice::Permissions earlierFallback;  // 0: none left by an earlier run
+        bool fallbackExpected;
+    } cases[] = {
+        {"no runtime folder", unset, {}, true},
+        {"no runtime folder, an earlier fallback open to others", unset,
+         kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther, true},
+        {"a runtime folder of the session", "own", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString fallback = temp.filePath(fallbackName);
+        if (c.earlierFallback) {
+            ASSERT_TRUE(QDir().mkdir(fallback));
+            ASSERT_TRUE(QFile::setPermissions(fallback, c.earlierFallback));
+        }
+        QString runtimeDir = c.runtimeDir;
+        if (!runtimeDir.isNull()) {
+            runtimeDir = temp.filePath(runtimeDir);
+            ASSERT_TRUE(QDir().mkdir(runtimeDir));
+            ASSERT_TRUE(QFile::setPermissions(runtimeDir, kPrivate));
+        }
+        extraEnv = {{"XDG_RUNTIME_DIR", runtimeDir}, {"TMPDIR", temp.path()}};
+        const auto r = run(settings(embedded(), db.logon.password), {"--check"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out.startsWith("Data/hora do servidor: ")) << r.out.toStdString();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(QFileInfo(fallback).isDir(), c.fallbackExpected);
+        if (c.fallbackExpected) EXPECT_EQ(QFile::permissions(fallback), kPrivate);
+    }
 }
 
 }  // namespace
