@@ -24,7 +24,7 @@ struct ToolStripLayout {
     int panelSeparatorHeight = 26;
 };
 constexpr ToolStripLayout kStrip;
-constexpr QSize kClientSize(615, 335);
+constexpr QSize kGlobalFormSize(615, 335);
 
 QWidget* whitePanel(const QString& name, QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -64,7 +64,7 @@ TCF_Global_Form7::TCF_Global_Form7(QWidget* parent) : QDialog(parent) {
     clientArea_ = new QWidget(this);
     clientArea_->setObjectName(QStringLiteral("clientArea"));
     layout->addWidget(clientArea_, 1);
-    setClientSize(kClientSize.width(), kClientSize.height());
+    setClientSize(kGlobalFormSize.width(), kGlobalFormSize.height());
     // Key preview: the window sees keys before its controls.
     qApp->installEventFilter(this);
 }

@@ -13,7 +13,7 @@
 namespace r5::forms {
 
 namespace {
-constexpr QSize kClientSize(481, 199);
+constexpr QSize kPrintFormSize(481, 199);
 constexpr QSize kButtonSize(65, 26);
 constexpr int kDividerWidth = 8;  // Template_Separator2
 
@@ -32,7 +32,7 @@ TCF_Print_Form7::TCF_Print_Form7(QWidget* parent) : TCF_Global_Form7(parent) {
     setWindowTitle(QStringLiteral("Relatorio"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setClientSize(kClientSize.width(), kClientSize.height());
+    setClientSize(kPrintFormSize.width(), kPrintFormSize.height());
     buildToolBar();
     buildPopupMenu();
 }
