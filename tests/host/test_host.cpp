@@ -160,24 +160,33 @@ TEST(HostSettingsFile, ReadsAtMost64KiB) {
 
 // Qt wants a private runtime folder; without one the library gives it Qt's own fallback,
 // <temp>/runtime-<user>, made private, so the output holds only the program's words. A folder
-// already set is kept.
-TEST_F(HostTest, CheckPrintsNoQtWarningWhateverTheRuntimeFolder) {
+// already set is kept, and Qt still warns when it is unsafe.
+TEST_F(HostTest, CheckPrintsNoQtWarningUnlessTheRuntimeFolderIsUnsafe) {
     const passwd* user = getpwuid(geteuid());
     ASSERT_NE(user, nullptr);
     const QString fallbackName = QString("runtime-") + user->pw_name;
     constexpr auto kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     const QString unset;  // null: removed from the environment
+    const auto open =
+        kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     const struct {
         const char* name;
-        QString runtimeDir;                        // "own": a private folder of the session
+        QString runtimeDir;  // a folder of the session, made with `mode`
+        QFileDevice::Permissions mode;
         QFileDevice::Permissions earlierFallback;  // 0: none left by an earlier run
         bool fallbackExpected;
+        const char* warning;  // Qt's, about a folder set by the session
     } cases[] = {
-        {"no runtime folder", unset, {}, true},
-        {"no runtime folder, an earlier fallback open to others", unset,
-         kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther, true},
-        {"a runtime folder of the session", "own", {}, false},
+        {"no runtime folder", unset, {}, {}, true, ""},
+        {"no runtime folder, an earlier fallback open to others", unset, {}, open, true, ""},
+        {"a runtime folder of the session", "own", kPrivate, {}, false, ""},
+        {"a runtime folder of the session open to others",
+         "own",
+         open,
+         {},
+         false,
+         "QStandardPaths: wrong permissions on runtime directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,13 +200,16 @@ TEST_F(HostTest, CheckPrintsNoQtWarningWhateverTheRuntimeFolder) {
         if (!runtimeDir.isNull()) {
             runtimeDir = temp.filePath(runtimeDir);
             ASSERT_TRUE(QDir().mkdir(runtimeDir));
-            ASSERT_TRUE(QFile::setPermissions(runtimeDir, kPrivate));
+            ASSERT_TRUE(QFile::setPermissions(runtimeDir, c.mode));
         }
         extraEnv = {{"XDG_RUNTIME_DIR", runtimeDir}, {"TMPDIR", temp.path()}};
         const auto r = run(settings(embedded(), db.logon.password), {"--check"});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith("Data/hora do servidor: ")) << r.out.toStdString();
-        EXPECT_EQ(r.err, "");
+        if (*c.warning)
+            EXPECT_TRUE(r.err.startsWith(c.warning)) << r.err.toStdString();
+        else
+            EXPECT_EQ(r.err, "");
         EXPECT_EQ(QFileInfo(fallback).isDir(), c.fallbackExpected);
         if (c.fallbackExpected) EXPECT_EQ(QFile::permissions(fallback), kPrivate);
     }
