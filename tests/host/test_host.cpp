@@ -185,7 +185,7 @@ TEST_F(HostTest, CheckPrintsNoQtWarningUnlessTheRuntimeFolderIsUnsafe) {
          "own",
          open,
          {},
-         false,
+         true,  // Qt falls back to its own folder
          "QStandardPaths: wrong permissions on runtime directory"},
     };
     for (const auto& c : cases) {
