@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -78,6 +79,14 @@ mode_t processUmask() {
     return 022;
 }
 
+QByteArray randomSuffix() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, '\0');
+    for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(62)];
+    return suffix;
+}
+
 QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
@@ -104,15 +113,28 @@ void AtomicFile::create() {
     if (::lstat(QFile::encodeName(path_).constData(), &existing) == 0 &&
         !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
         throw ReportError(QStringLiteral("Cannot write %1: it is not a regular file").arg(path_));
-    QByteArray name = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
-                                        target.fileName() + QStringLiteral(".XXXXXX"));
-    // mkostemp creates with O_EXCL: an existing name or symbolic link is never opened.
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) fail(QStringLiteral("Cannot create a file beside %1").arg(path_), errno);
-    fd_ = fd;
-    temporary_ = QFile::decodeName(name);
-    slot_ = registerUnfinished(name);
+    const QByteArray prefix = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") +
+                                                target.fileName() + QStringLiteral("."));
     installSignalCleanup();
+    // The name is known to the signal cleanup before the file exists, so a signal at any
+    // moment after it appears removes it. O_EXCL never opens an existing name or symbolic
+    // link; a name already taken is given up for another.
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray name = prefix + randomSuffix();
+        slot_ = registerUnfinished(name);
+        const int fd =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fd_ = fd;
+            temporary_ = QFile::decodeName(name);
+            break;
+        }
+        const int error = errno;
+        unregisterUnfinished(slot_);
+        slot_ = -1;
+        if (error != EEXIST || attempt == 99)
+            fail(QStringLiteral("Cannot create a file beside %1").arg(path_), error);
+    }
     mode_t mode = 0;
     if (mode_) {
         mode = *mode_;
