@@ -2,7 +2,10 @@
 // half-carcass bands and prints, for each statement of the report, its rows, wall time
 // and the process's peak memory so far.
 //   r5-bench-queries [--path DIR] [--animals N] [--date YYYY-MM-DD]
-// Default DIR: <build>/bench/demo-<N>; a database already there is reused.
+//                    [--server URI --admin-user NAME]
+// Default DIR: <build>/bench/demo-<N>; a database already there is reused. With --server the
+// same rows are copied into that empty PostgreSQL database (administrator's password from
+// PGPASSWORD or the password file) and the statements run there.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -17,9 +20,12 @@
 
 #include "dataaccess/query.h"
 #include "demodata/demo_generator.h"
+#include "demodata/server_database.h"
 #include "embeddeddb/database.h"
 #include "embeddeddb/embedded_driver.h"
 #include "embeddeddb/password_hash.h"
+#include "postgres/pg_client.h"
+#include "postgres/pg_driver.h"
 #include "reports/rastreabilidade_model.h"
 #include "session/runtime_folder.h"
 
@@ -114,7 +120,9 @@ int main(int argc, char** argv) {
     QCommandLineParser args;
     args.addOptions({{"path", "database folder", "DIR"},
                      {"animals", "animals on the day", "N", "20000"},
-                     {"date", "slaughter date", "YYYY-MM-DD", "2024-06-03"}});
+                     {"date", "slaughter date", "YYYY-MM-DD", "2024-06-03"},
+                     {"server", "empty PostgreSQL database to run on (libpq URI)", "URI"},
+                     {"admin-user", "the server's administrator", "NAME"}});
     args.addHelpOption();
     args.process(app);
     const int animals = args.value("animals").toInt();
@@ -128,9 +136,21 @@ int main(int argc, char** argv) {
     try {
         const BenchLogon b = createOrReuse(dir, animals, date);
         r5::edb::registerEmbeddedDriver();
+        r5::pg::registerPostgresDriver();
         r5::data::Connection connection;
         connection.setDriverId(r5::edb::kEmbeddedDriverId);
         connection.setDatabase(b.logon.databasePath);
+        if (args.isSet("server")) {
+            QElapsedTimer copy;
+            copy.start();
+            auto admin = r5::pg::openConnection(args.value("server"), args.value("admin-user"), {});
+            r5::edb::copyDatabaseToServer(b.logon.databasePath, admin.get(), b.rolePassword,
+                                          b.logon);
+            std::printf("copied to %s (%.1f s)\n", qPrintable(args.value("server")),
+                        copy.elapsed() / 1000.0);
+            connection.setDriverId(r5::pg::kPostgresDriverId);
+            connection.setDatabase(args.value("server"));
+        }
         connection.setUserName(b.logon.userName);
         connection.setPassword(b.logon.password);
         const QString rolePassword = b.rolePassword;

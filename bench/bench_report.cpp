@@ -14,6 +14,7 @@
 
 #include "bench_connection.h"
 #include "embeddeddb/embedded_driver.h"
+#include "postgres/pg_driver.h"
 #include "reports/r5_job.h"
 #include "session/connection_settings.h"
 #include "session/global_library.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     }
     try {
         r5::edb::registerEmbeddedDriver();
+        r5::pg::registerPostgresDriver();     // settings naming a server: SERVER NAME=postgresql://
         r5::session::TGlobal_Library module;  // the session set-up of each new session
         r5::bench::openFromSettingsFile(module.DBXConnection, args.value("settings"));
         std::printf("%4s %8s %9s %9s %9s %9s %9s %9s %6s %10s %8s\n", "run", "rows", "query",

@@ -44,6 +44,7 @@ void Connection::open() {
 void Connection::close() { session_.reset(); }
 
 DriverSession& Connection::session() {
+    if (isOpen() && session_->lost()) close();  // a dropped server link: open a new session
     if (!isOpen()) open();
     return *session_;
 }

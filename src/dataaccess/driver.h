@@ -48,6 +48,8 @@ class DriverSession {
   public:
     virtual ~DriverSession() = default;
     virtual std::unique_ptr<DriverStatement> prepare(const QString& sql) = 0;
+    // True once the link to the server is gone; the connection then opens a new session.
+    virtual bool lost() const { return false; }
 };
 
 class Driver {

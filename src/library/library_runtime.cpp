@@ -5,6 +5,7 @@
 #include "embeddeddb/embedded_driver.h"
 #include "lookup/pesquisa_global7.h"
 #include "lookup/pesquisa_global7_report.h"
+#include "postgres/pg_driver.h"
 #include "session/format_settings.h"
 #include "session/global_library.h"
 #include "session/runtime_folder.h"
@@ -78,6 +79,7 @@ void LibraryRuntime::ensureApplication() {
 
 void LibraryRuntime::startObjects() {
     r5::edb::registerEmbeddedDriver();
+    r5::pg::registerPostgresDriver();
     Global_Library = new r5::session::TGlobal_Library(QCoreApplication::instance());
     // Hidden top-level dialogs; their statements run on Global_Library.DBXConnection.
     F_PesquisaGlobal7 = new r5::lookup::TF_PesquisaGlobal7(Global_Library->DBXConnection);

@@ -227,7 +227,6 @@ QString serverBuiltin(const QString& name) {
                                               "REPLACE", "TO_CHAR", "TO_NUMBER", "TRUNC"};
     if (oracleRules.contains(name)) return "KORVA_ORA." + name;
     if (name == "NVL") return "COALESCE";
-    if (name == "DECODE") return "ORACLE.DECODE";
     return {};
 }
 
@@ -321,6 +320,59 @@ void listaggToStringAgg(Tokens& t) {
     }
 }
 
+// Top-level arguments of the call whose "(" is at `open`: [first, last] token ranges.
+std::vector<std::pair<int, int>> callArguments(const Tokens& t, int open, int close) {
+    std::vector<std::pair<int, int>> args;
+    int start = open + 1, depth = 0;
+    for (int k = open + 1; k < close; ++k) {
+        if (t[k].isSymbol("(")) ++depth;
+        if (t[k].isSymbol(")")) --depth;
+        if (t[k].isWord("CASE")) ++depth;
+        if (t[k].isWord("END")) --depth;
+        if (depth == 0 && t[k].isSymbol(",")) {
+            args.push_back({start, k - 1});
+            start = k + 1;
+        }
+    }
+    args.push_back({start, close - 1});
+    return args;
+}
+
+// PostgreSQL: "DECODE(e, s1, r1, ... [, d])" -> "CASE WHEN e IS NOT DISTINCT FROM s1 THEN r1
+// ... ELSE d END" (Oracle's DECODE takes two NULLs as equal).
+void decodeToCase(Tokens& t) {
+    for (int i = int(t.size()) - 2; i >= 0; --i) {
+        if (!t[i].isWord("DECODE") || !t[i + 1].isSymbol("(") || (i > 0 && t[i - 1].isSymbol(".")))
+            continue;
+        const int close = matchingParen(t, i + 1);
+        if (close < 0) unsupported("DECODE without its closing parenthesis");
+        const auto args = callArguments(t, i + 1, close);
+        if (args.size() < 3) unsupported("DECODE with fewer than three arguments");
+        const auto part = [&](const std::pair<int, int>& a) {
+            return Tokens(t.begin() + a.first, t.begin() + a.second + 1);
+        };
+        Tokens out{word("CASE")};
+        size_t k = 1;
+        for (; k + 1 < args.size(); k += 2) {
+            out.push_back(word("WHEN"));
+            const Tokens e = part(args[0]), s = part(args[k]), r = part(args[k + 1]);
+            out.insert(out.end(), e.begin(), e.end());
+            out.insert(out.end(), {word("IS"), word("NOT"), word("DISTINCT"), word("FROM")});
+            out.insert(out.end(), s.begin(), s.end());
+            out.push_back(word("THEN"));
+            out.insert(out.end(), r.begin(), r.end());
+        }
+        if (k < args.size()) {
+            const Tokens d = part(args[k]);
+            out.push_back(word("ELSE"));
+            out.insert(out.end(), d.begin(), d.end());
+        }
+        out.push_back(word("END"));
+        t.erase(t.begin() + i, t.begin() + close + 1);
+        t.insert(t.begin() + i, out.begin(), out.end());
+    }
+}
+
 // PostgreSQL: ":name" -> $n, one number per distinct name, in order of first use.
 void numberParameters(Tokens& t, QStringList& names) {
     for (Token& tok : t) {
@@ -355,6 +407,7 @@ Tokens rewriteExpressionRules(Tokens t, Dialect d, QStringList& parameters) {
     t = rewriteRoutineNames(t, d);
     if (d == Dialect::PostgreSQL) {
         listaggToStringAgg(t);
+        decodeToCase(t);
         numberParameters(t, parameters);
     } else {
         dropWithinGroup(t);

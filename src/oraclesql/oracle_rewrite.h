@@ -25,8 +25,8 @@
 // PostgreSQL only:
 // 11. Oracle built-ins whose results differ become the server's KORVA_ORA functions
 //     (TRIM, LTRIM, RTRIM, SUBSTR, REPLACE, TO_CHAR, TO_NUMBER, TRUNC: an empty result is
-//     NULL); NVL becomes COALESCE, DECODE orafce's ORACLE.DECODE, DUAL ORACLE.DUAL,
-//     MINUS EXCEPT;
+//     NULL); NVL becomes COALESCE, DUAL orafce's ORACLE.DUAL, MINUS EXCEPT;
+//     DECODE(e, s1, r1, ..., d) becomes CASE WHEN e IS NOT DISTINCT FROM s1 THEN r1 ... ELSE d END;
 // 12. KORVA.CLAUSULA_IN is the session's temporary table PG_TEMP.CLAUSULA_IN;
 // 13. ":name" parameters become $1, $2 ... (one number per distinct name).
 #include <QString>

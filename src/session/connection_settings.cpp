@@ -38,6 +38,9 @@ ServerTarget resolveServerName(const QString& serverName) {
     static const QString postgres = "postgresql:";
     if (serverName.startsWith(embedded, Qt::CaseInsensitive))
         return {kEmbeddedDriverId, serverName.mid(embedded.size())};
+    // A libpq URI goes whole to the driver; "postgresql:key=value ..." without the prefix.
+    if (serverName.startsWith(postgres + "//", Qt::CaseInsensitive))
+        return {kPostgresDriverId, serverName};
     if (serverName.startsWith(postgres, Qt::CaseInsensitive))
         return {kPostgresDriverId, serverName.mid(postgres.size())};
     return {kOracleDriverId, serverName};

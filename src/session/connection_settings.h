@@ -22,7 +22,8 @@ struct ConnectionSettings {
 ConnectionSettings parseConnectionSettings(const QString& text);
 
 // What "SERVER NAME" selects: "embedded:<dir>" is the embedded database in <dir>,
-// "postgresql:<conninfo>" a PostgreSQL server, anything else an Oracle service.
+// "postgresql://HOST[:PORT]/DBNAME[?...]" (the whole URI) or "postgresql:<key=value text>"
+// a PostgreSQL server, anything else an Oracle service.
 struct ServerTarget {
     QString driverId;
     QString database;
@@ -34,7 +35,7 @@ ServerTarget resolveServerName(const QString& serverName);
 void applyConnectionSettings(r5::data::Connection& connection, const ConnectionSettings& settings);
 
 inline constexpr char kEmbeddedDriverId[] = "Embedded";
-inline constexpr char kPostgresDriverId[] = "PG";
+inline constexpr char kPostgresDriverId[] = "PostgreSQL";
 inline constexpr char kOracleDriverId[] = "Ora";
 
 }  // namespace r5::session

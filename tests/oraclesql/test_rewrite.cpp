@@ -87,7 +87,11 @@ const Case kCases[] = {
      "SELECT KORVA_ORA.LTRIM ( D . N , '0' ) , KORVA_ORA.SUBSTR ( X , 1 , 2 ) , "
      "KORVA_ORA.TO_CHAR ( S ) FROM D"},
     {"decode", "select decode(a, 1, 'x', 'y') from t", "SELECT DECODE ( A , 1 , 'x' , 'y' ) FROM T",
-     "SELECT ORACLE.DECODE ( A , 1 , 'x' , 'y' ) FROM T"},
+     "SELECT CASE WHEN A IS NOT DISTINCT FROM 1 THEN 'x' ELSE 'y' END FROM T"},
+    {"decode nested, without default", "select decode(f(a, b), 1, decode(c, null, 2)) from t",
+     "SELECT DECODE ( F ( A , B ) , 1 , DECODE ( C , NULL , 2 ) ) FROM T",
+     "SELECT CASE WHEN F ( A , B ) IS NOT DISTINCT FROM 1 THEN "
+     "CASE WHEN C IS NOT DISTINCT FROM NULL THEN 2 END END FROM T"},
     {"minus", "select a from t minus select a from u", "SELECT A FROM T MINUS SELECT A FROM U",
      "SELECT A FROM T EXCEPT SELECT A FROM U"},
     {"clausula_in rows of the session", "select k.caracter from korva.clausula_in k",

@@ -16,6 +16,7 @@
 #include "support/pdf_reader.h"
 #include "support/qt_printers.h"
 #include "support/test_database.h"
+#include "support/test_target.h"
 
 namespace r5::reports {
 namespace {
@@ -28,9 +29,9 @@ constexpr double kMargin = 6.35;
 constexpr double kLinha = 10;
 const QDate kDia{2024, 5, 20};
 const QDate kDiaSemAbate{2024, 5, 21};
+// As long as the column allows (VARCHAR2(80)), far wider than its box.
 const QString kPecuaristaLongo =
-    "Joaquim Aparecido dos Santos Figueiredo Albuquerque Cavalcanti de Oliveira Neto Sobrinho "
-    "FIMDONOME";
+    "JOAQUIM APARECIDO DOS SANTOS FIGUEIREDO ALBUQUERQUE CAVALCANTI DE SOUZA FIMNOME";
 
 // One company with half-carcass bands on line 10; lot 1 (sequence 1): 10 animals at
 // "UE", animal 3 penned for "CHN" (so "Não Conforme"), a farmer with a very long name;
@@ -42,11 +43,21 @@ class R5Database {
         return db;
     }
 
-    void configure(r5::data::Connection& c) const { db_.configure(c, 1); }
+    void configure(r5::data::Connection& c) const {
+        db_.configure(c, 1);
+        target_->configure(c);
+    }
     r5::edb::AdminConnection admin() const { return db_.admin(); }
+    // A change after the fixture is made, on whichever database the tests read.
+    void adminExec(const QString& sql, const std::vector<Value>& args) const {
+        target_->adminExec(sql, args);
+    }
 
   private:
-    R5Database() { fill(); }
+    R5Database() {
+        fill();
+        target_ = std::make_unique<r5::test::TestTarget>(db_.logon, r5::test::kRolePassword);
+    }
 
     void fill() {
         r5::edb::AdminConnection db = admin();
@@ -122,6 +133,7 @@ class R5Database {
     }
 
     r5::test::TestDatabase db_{"relatorio"};
+    std::unique_ptr<r5::test::TestTarget> target_;
 };
 
 std::vector<const TextRun*> runs(const Document& doc, int page, const QString& text) {
@@ -153,11 +165,11 @@ class R5Report_ : public ::testing::Test {
     }
 
     void setParameter(const QString& column, const Value& value) {
-        R5Database::instance().admin().exec(
+        R5Database::instance().adminExec(
             "UPDATE KORVA_PEC.PARAMETROS SET " + column + " = ? WHERE CODIGO_EMPRESA = 1", {value});
     }
     void setLogo(const Value& bytes) {
-        R5Database::instance().admin().exec(
+        R5Database::instance().adminExec(
             "UPDATE KORVA_FIS.EMPRESA SET LOGOTIPO = ? WHERE CODIGO_EMPRESA = 1", {bytes});
     }
 
@@ -240,14 +252,14 @@ TEST_F(R5Report_, PdfOfAFullRun) {
     EXPECT_TRUE(page[0].contains(QRegularExpression("Data do Abate:\\s+20/05/2024")));
 
     // The long farmer name is cut at its box, not wrapped onto another line.
-    EXPECT_TRUE(page[0].contains("Joaquim Aparecido dos Santos"));
-    EXPECT_FALSE(page[0].contains("FIMDONOME"));
-    const auto* joaquim = findWord(words, 1, "Joaquim");
+    EXPECT_TRUE(page[0].contains("JOAQUIM APARECIDO DOS SANTOS"));
+    EXPECT_FALSE(page[0].contains("FIMNOME"));
+    const auto* joaquim = findWord(words, 1, "JOAQUIM");
     ASSERT_TRUE(joaquim);
     // Nothing of the name below it: the farm's line follows at its own place.
     for (const auto& w : words) {
         const bool below = w.page == 1 && w.yMin > joaquim->yMax && w.yMin < kMargin + 47.8;
-        EXPECT_FALSE(below && QStringList({"Neto", "Sobrinho", "FIMDONOME"}).contains(w.text));
+        EXPECT_FALSE(below && QStringList({"SOUZA", "FIMNOME"}).contains(w.text));
     }
     double nameEnd = 0;
     for (const auto& w : words)

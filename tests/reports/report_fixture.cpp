@@ -17,7 +17,10 @@ ReportDatabase& ReportDatabase::instance() {
     return db;
 }
 
-ReportDatabase::ReportDatabase() { fill(); }
+ReportDatabase::ReportDatabase() {
+    fill();
+    target_ = std::make_unique<r5::test::TestTarget>(db_.logon, r5::test::kRolePassword);
+}
 
 void ReportDatabase::fill() {
     r5::edb::AdminConnection db = db_.admin();

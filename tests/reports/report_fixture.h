@@ -1,11 +1,14 @@
 #pragma once
 // A small hand-built slaughter day for the report's statements. Every case of the tests
-// names the animals and lots below; see report_fixture.cpp for the rows.
+// names the animals and lots below; see report_fixture.cpp for the rows. The rows are read
+// through the embedded driver, or from a server copy (r5::test::TestTarget).
 #include <QDate>
+#include <memory>
 
 #include "dataaccess/connection.h"
 #include "dataaccess/value.h"
 #include "support/test_database.h"
+#include "support/test_target.h"
 
 namespace r5::reports::test {
 
@@ -28,6 +31,7 @@ class ReportDatabase {
     // makes `empresa` the session's current company.
     void configure(r5::data::Connection& c, double empresa = kEmpresaBandas) const {
         db_.configure(c, empresa);
+        target_->configure(c);
     }
     const r5::edb::Logon& logon() const { return db_.logon; }
     // Changes rows behind the session's back, as another user of the server would.
@@ -38,6 +42,7 @@ class ReportDatabase {
     void fill();
 
     r5::test::TestDatabase db_{"relatorio"};
+    std::unique_ptr<r5::test::TestTarget> target_;
 };
 
 inline r5::data::DateTime day(const QDate& d) { return r5::data::DateTime::fromDate(d); }

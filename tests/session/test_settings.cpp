@@ -53,7 +53,9 @@ TEST(ConnectionSettings, ServerNameSelectsDriverAndDatabase) {
     } cases[] = {
         {"embedded:/var/db/korva", "Embedded", "/var/db/korva"},
         {"EMBEDDED:/x", "Embedded", "/x"},
-        {"postgresql:host=a dbname=b", "PG", "host=a dbname=b"},
+        {"postgresql:host=a dbname=b", "PostgreSQL", "host=a dbname=b"},
+        {"postgresql://db.example:5433/korva?sslmode=require", "PostgreSQL",
+         "postgresql://db.example:5433/korva?sslmode=require"},
         {"KORVAPRD", "Ora", "KORVAPRD"},
         {"", "Ora", ""},
     };

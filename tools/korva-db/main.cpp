@@ -1,7 +1,10 @@
 // korva-db: creates a stand-in database (optionally with demo data) and summarises one.
 //   korva-db create --path DIR [--demo] [--animals N] [--days D] [--date YYYY-MM-DD] [--seed S]
 //   [--one-line] korva-db summary --path DIR
-// The role password comes from the environment variable KORVA_ROLE_PASSWORD.
+//   korva-db create --server postgresql://HOST[:PORT]/DBNAME --admin-user NAME --path DIR ...
+//   (the same rows on an empty server database; DIR gets only settings.txt)
+// The role password comes from the environment variable KORVA_ROLE_PASSWORD; the server
+// administrator's password the way libpq takes it (PGPASSWORD or the password file).
 #include <sys/stat.h>
 
 #include <QCommandLineParser>
@@ -17,6 +20,7 @@
 
 #include "demodata/database_summary.h"
 #include "demodata/demo_generator.h"
+#include "demodata/server_database.h"
 #include "embeddeddb/database.h"
 #include "reportengine/atomic_file.h"
 #include "session/runtime_folder.h"
@@ -72,6 +76,41 @@ void writeSettings(const QString& directory, const r5::edb::Logon& logon, std::i
     file.commit();
 }
 
+void writeServerSettings(const QString& directory, const r5::edb::ServerLogon& logon) {
+    const QString text =
+        QString("SERVER NAME=%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=%4\n")
+            .arg(logon.server, logon.userName, logon.password,
+                 logon.defaultCompany ? QString::number(logon.defaultCompany) : QString());
+    QDir().mkpath(directory);
+    r5::engine::AtomicFile file(QDir(directory).filePath("settings.txt"), 0600);
+    file.create();
+    file.write(text.toUtf8());
+    file.commit();
+}
+
+int createOnServer(const QCommandLineParser& args, const QString& directory,
+                   const QByteArray& rolePassword,
+                   const std::optional<r5::edb::DemoOptions>& demo) {
+    if (!args.isSet("admin-user")) throw UsageError("--server needs --admin-user");
+    QElapsedTimer timer;
+    timer.start();
+    r5::edb::ServerDatabaseOptions options;
+    options.server = args.value("server");
+    options.adminUser = args.value("admin-user");
+    options.rolePassword = QString::fromUtf8(rolePassword);
+    options.demo = demo;
+    const r5::edb::ServerLogon logon = r5::edb::createServerDatabase(options);
+    if (demo)
+        std::printf("korva-db: %lld animals in %d day(s) up to %s\n",
+                    static_cast<long long>(logon.animals), demo->days,
+                    qPrintable(demo->lastDay.toString(Qt::ISODate)));
+    writeServerSettings(directory, logon);
+    std::printf("korva-db: server database %s filled (%.1f s); logon in %s/settings.txt\n",
+                qPrintable(logon.server), timer.elapsed() / 1000.0,
+                qPrintable(QDir(directory).absolutePath()));
+    return 0;
+}
+
 int create(const QCommandLineParser& args) {
     const QByteArray rolePassword = qgetenv("KORVA_ROLE_PASSWORD");
     if (rolePassword.isEmpty())
@@ -87,6 +126,7 @@ int create(const QCommandLineParser& args) {
         throw UsageError("--path must be a folder name without line breaks");
     const std::optional<r5::edb::DemoOptions> demo =
         args.isSet("demo") ? std::optional(demoOptions(args)) : std::nullopt;
+    if (args.isSet("server")) return createOnServer(args, directory, rolePassword, demo);
 
     r5::edb::DatabaseOptions options;
     options.rolePassword = QString::fromUtf8(rolePassword);
@@ -129,13 +169,16 @@ int main(int argc, char** argv) {
         "Creates and summarises stand-in databases of the Korva system.");
     args.addHelpOption();
     args.addPositionalArgument("command", "create | summary");
-    args.addOptions({{"path", "Database directory.", "DIR"},
-                     {"demo", "Fill the database with demo data."},
-                     {"animals", "Animals slaughtered per day.", "N", "1200"},
-                     {"days", "Number of slaughter days.", "D", "3"},
-                     {"date", "Last slaughter day (default today).", "YYYY-MM-DD"},
-                     {"seed", "Seed of the demo data.", "S", "1"},
-                     {"one-line", "Put every lot on line 101 (company with bands)."}});
+    args.addOptions(
+        {{"path", "Database directory (with --server: where settings.txt goes).", "DIR"},
+         {"server", "Put the database on this empty PostgreSQL database (libpq URI).", "URI"},
+         {"admin-user", "The server's administrator (password: PGPASSWORD, ~/.pgpass).", "NAME"},
+         {"demo", "Fill the database with demo data."},
+         {"animals", "Animals slaughtered per day.", "N", "1200"},
+         {"days", "Number of slaughter days.", "D", "3"},
+         {"date", "Last slaughter day (default today).", "YYYY-MM-DD"},
+         {"seed", "Seed of the demo data.", "S", "1"},
+         {"one-line", "Put every lot on line 101 (company with bands)."}});
     args.process(app);
     const QStringList commands = args.positionalArguments();
     if (commands.size() != 1 || !args.isSet("path")) args.showHelp(2);

@@ -1,0 +1,142 @@
+#include "postgres/server_setup.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "dataaccess/db_error.h"
+#include "postgres/pg_client.h"
+
+// Outside any namespace: the macro declares the resource's registration function.
+static void initServerResources() { Q_INIT_RESOURCE(postgres_sql); }
+
+namespace r5::pg {
+
+using r5::data::DatabaseError;
+
+namespace {
+
+QString resourceText(const QString& path) {
+    initServerResources();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw DatabaseError("recurso ausente: " + path);
+    return QString::fromUtf8(f.readAll());
+}
+
+QString convertTypes(QString ddl) {
+    static const QRegularExpression number(R"(\bNUMBER\s*\()",
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bareNumber(R"(\bNUMBER\b(?!\s*\())",
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression varchar2(R"(\bVARCHAR2\b)",
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression date(R"(\bDATE\b(?=\s*(NOT|,|\)|$)))",
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blob(R"(\bBLOB\b)", QRegularExpression::CaseInsensitiveOption);
+    ddl.replace(number, "NUMERIC(");
+    ddl.replace(bareNumber, "NUMERIC");
+    ddl.replace(varchar2, "VARCHAR");
+    ddl.replace(date, "TIMESTAMP(0)");
+    ddl.replace(blob, "BYTEA");
+    return ddl;
+}
+
+bool oneOfServerSchemas(const QString& qualifiedName) {
+    return serverTableSchemas().contains(qualifiedName.section('.', 0, 0).toUpper());
+}
+
+}  // namespace
+
+QStringList serverTableSchemas() { return {"KORVA_FIS", "KORVA_PCP", "KORVA_PEC"}; }
+
+QStringList serverTableDdl(const QString& oracleDdl) {
+    static const QRegularExpression comment("--[^\n]*");
+    static const QRegularExpression table(R"(^CREATE\s+TABLE\s+([\w.]+))",
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(
+        R"(^CREATE\s+INDEX\s+(\w+)\.(\w+)\s+ON\s+(\w+)\s*(\(.*\))$)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    QString text = oracleDdl;
+    text.remove(comment);
+    for (QString statement : text.split(';')) {
+        statement = statement.trimmed();
+        if (statement.isEmpty()) continue;
+        if (const auto m = table.match(statement); m.hasMatch()) {
+            if (oneOfServerSchemas(m.captured(1))) out << convertTypes(statement);
+        } else if (const auto i = index.match(statement); i.hasMatch()) {
+            if (oneOfServerSchemas(i.captured(1)))
+                out << QString("CREATE INDEX %1 ON %2.%3 %4")
+                           .arg(i.captured(2), i.captured(1), i.captured(3), i.captured(4));
+        } else {
+            throw DatabaseError("instrução de esquema não reconhecida: " + statement.left(60));
+        }
+    }
+    return out;
+}
+
+void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString& rolePassword) {
+    execScript(admin,
+               "SET client_min_messages = warning;"
+               "CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto;");
+    const QString role = quoteIdentifier(admin, kServerRoleName);
+    if (PQntuples(
+            exec(admin, "SELECT 1 FROM pg_roles WHERE rolname = $1", {kServerRoleName}).get()) == 0)
+        execScript(admin, "CREATE ROLE " + role + " NOLOGIN");
+    execScript(admin, "BEGIN");
+    for (const QString& schema : serverTableSchemas() + QStringList{"KORVA"})
+        execScript(admin, "CREATE SCHEMA " + schema);
+    for (const QString& statement : serverTableDdl(oracleDdl)) {
+        try {
+            execScript(admin, statement);
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(e.message() + " em: " + statement.simplified().left(120));
+        }
+    }
+    execScript(admin, resourceText(":/postgres/sql/server_objects.sql"));
+    exec(admin,
+         "INSERT INTO korva_seg.papel (nome_papel, senha_hash) "
+         "VALUES ($1, public.crypt($2, public.gen_salt('bf', 8))) "
+         "ON CONFLICT (nome_papel) DO UPDATE SET senha_hash = EXCLUDED.senha_hash",
+         {kServerRoleName, rolePassword});
+    const ResultHandle tables = exec(
+        admin,
+        "SELECT schemaname || '.' || tablename FROM pg_tables WHERE schemaname = ANY($1::name[])",
+        {"{korva_fis,korva_pcp,korva_pec}"});
+    for (int i = 0; i < PQntuples(tables.get()); ++i) {
+        const QString t = QString::fromUtf8(PQgetvalue(tables.get(), i, 0));
+        execScript(admin, QString("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
+                                  "CREATE POLICY papel_habilitado ON %1 FOR SELECT TO PUBLIC "
+                                  "USING ((SELECT korva_seg.papel_habilitado()))")
+                              .arg(t));
+    }
+    QString grants;
+    for (const QString& schema : serverTableSchemas()) {
+        grants += QString(
+                      "GRANT USAGE ON SCHEMA %1 TO %2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 "
+                      "TO %2;")
+                      .arg(schema, role);
+    }
+    grants +=
+        "GRANT USAGE ON SCHEMA korva, korva_ora, korva_seg, oracle TO PUBLIC;"
+        "GRANT EXECUTE ON FUNCTION korva_seg.papel_habilitado(), "
+        "korva_seg.habilitar_papel(text, text) TO PUBLIC;";
+    execScript(admin, grants);
+    execScript(admin, "COMMIT");
+}
+
+void createServerUser(PGconn* admin, const QString& userName, const QString& password) {
+    const QByteArray user = userName.toUtf8(), secret = password.toUtf8();
+    char* verifier =
+        PQencryptPasswordConn(admin, secret.constData(), user.constData(), "scram-sha-256");
+    if (!verifier) throw DatabaseError(serverMessage(admin));
+    const QString hashed = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    const QString role = quoteIdentifier(admin, userName);
+    const bool exists =
+        PQntuples(exec(admin, "SELECT 1 FROM pg_roles WHERE rolname = $1", {userName}).get()) > 0;
+    execScript(admin, QString("%1 ROLE %2 LOGIN NOINHERIT PASSWORD %3; GRANT %4 TO %2")
+                          .arg(exists ? "ALTER" : "CREATE", role, quoteLiteral(admin, hashed),
+                               quoteIdentifier(admin, kServerRoleName)));
+}
+
+}  // namespace r5::pg
