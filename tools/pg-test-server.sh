@@ -3,6 +3,7 @@
 #   pg-test-server.sh start STATE   initdb into a temporary folder, listen only on a Unix socket
 #                                   there; STATE gets PGHOST, PGPORT, PGUSER, PGPASSWORD lines
 #                                   (or SKIP=<reason> when the server packages are missing)
+#   pg-test-server.sh restart STATE stop and start the server again (every session is dropped)
 #   pg-test-server.sh stop STATE    stop the server and remove the folder and STATE
 # The server refuses to run as root: as root it runs as the "postgres" system user.
 set -euo pipefail
@@ -41,6 +42,11 @@ start)
         "$dir" "$dir" "$port" "$password" >"$state"
     echo "pg-test-server: running in $dir, port $port"
     ;;
+restart)
+    dir=$(sed -n 's/^DIR=//p' "$state")
+    [ -n "$dir" ] || { echo "pg-test-server: no server in $state" >&2; exit 1; }
+    run_as "$BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null
+    ;;
 stop)
     [ -f "$state" ] || exit 0
     dir=$(sed -n 's/^DIR=//p' "$state")
@@ -51,7 +57,7 @@ stop)
     rm -f "$state"
     ;;
 *)
-    echo "usage: $0 start|stop STATE" >&2
+    echo "usage: $0 start|restart|stop STATE" >&2
     exit 2
     ;;
 esac

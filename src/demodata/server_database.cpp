@@ -98,23 +98,31 @@ void copyTable(AdminConnection& source, PGconn* target, const QString& table) {
 }  // namespace
 
 void copyDatabaseToServer(const QString& directory, PGconn* admin, const QString& rolePassword,
-                          const Logon& logon) {
+                          const Logon& logon, const std::function<void()>& beforeCommit) {
     AdminConnection source(directory);
-    r5::pg::createServerObjects(admin, persistentSchemaDdl(), rolePassword);
+    // One transaction: the server keeps everything or, after any failure, nothing.
     r5::pg::execScript(admin, "BEGIN");
-    const r5::pg::ResultHandle tables =
-        r5::pg::exec(admin,
-                     "SELECT upper(schemaname || '.' || tablename) FROM pg_tables "
-                     "WHERE schemaname = ANY($1::name[]) ORDER BY 1",
-                     {"{korva_fis,korva_pcp,korva_pec}"});
-    for (int i = 0; i < PQntuples(tables.get()); ++i)
-        copyTable(source, admin, QString::fromUtf8(PQgetvalue(tables.get(), i, 0)));
-    r5::pg::execScript(admin, "COMMIT");
-    r5::pg::execScript(admin, "ANALYZE");
-    r5::pg::createServerUser(admin, logon.userName, logon.password);
+    try {
+        r5::pg::createServerObjects(admin, persistentSchemaDdl(), rolePassword);
+        const r5::pg::ResultHandle tables =
+            r5::pg::exec(admin,
+                         "SELECT upper(schemaname || '.' || tablename) FROM pg_tables "
+                         "WHERE schemaname = ANY($1::name[]) ORDER BY 1",
+                         {"{korva_fis,korva_pcp,korva_pec}"});
+        for (int i = 0; i < PQntuples(tables.get()); ++i)
+            copyTable(source, admin, QString::fromUtf8(PQgetvalue(tables.get(), i, 0)));
+        r5::pg::execScript(admin, "ANALYZE");
+        r5::pg::createServerUser(admin, logon.userName, logon.password);
+        if (beforeCommit) beforeCommit();
+        r5::pg::execScript(admin, "COMMIT");
+    } catch (...) {
+        r5::pg::ResultHandle rollback(PQexec(admin, "ROLLBACK"));
+        throw;
+    }
 }
 
-ServerLogon createServerDatabase(const ServerDatabaseOptions& options) {
+ServerLogon createServerDatabase(const ServerDatabaseOptions& options,
+                                 const std::function<void(const ServerLogon&)>& beforeCommit) {
     r5::pg::ConnHandle admin = r5::pg::openConnection(options.server, options.adminUser, {});
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -132,7 +140,9 @@ ServerLogon createServerDatabase(const ServerDatabaseOptions& options) {
         out.defaultCompany = demo.defaultCompany;
         out.animals = demo.animals;
     }
-    copyDatabaseToServer(logon.databasePath, admin.get(), options.rolePassword, logon);
+    copyDatabaseToServer(logon.databasePath, admin.get(), options.rolePassword, logon, [&] {
+        if (beforeCommit) beforeCommit(out);
+    });
     return out;
 }
 

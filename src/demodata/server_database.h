@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "demodata/demo_generator.h"
@@ -29,11 +30,15 @@ struct ServerLogon {
     std::int64_t animals = 0;
 };
 
-ServerLogon createServerDatabase(const ServerDatabaseOptions& options);
+// Fills the (empty) server database in one transaction. `beforeCommit` runs last, before the
+// server keeps anything: when it throws, the server is left as it was.
+ServerLogon createServerDatabase(const ServerDatabaseOptions& options,
+                                 const std::function<void(const ServerLogon&)>& beforeCommit = {});
 
 // Puts the server objects into the (empty) database `admin` is connected to, copies the
-// tables of the embedded database in `directory` and creates the logon role of `logon`.
+// tables of the embedded database in `directory` and creates the logon role of `logon`, all
+// in one transaction that `beforeCommit` can still refuse by throwing.
 void copyDatabaseToServer(const QString& directory, PGconn* admin, const QString& rolePassword,
-                          const Logon& logon);
+                          const Logon& logon, const std::function<void()>& beforeCommit = {});
 
 }  // namespace r5::edb

@@ -8,10 +8,8 @@ namespace r5::pg {
 
 using r5::data::DatabaseError;
 
-namespace {
-
-// Refuses a user or password written into the server text: they come from their own lines.
-void refuseCredentialsInServer(const QByteArray& server) {
+void checkServerText(const QString& serverText) {
+    const QByteArray server = serverText.trimmed().toUtf8();
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(server.constData(), &error);
     if (!options) {
@@ -31,8 +29,6 @@ void refuseCredentialsInServer(const QByteArray& server) {
             "e PASSWORD");
 }
 
-}  // namespace
-
 QString serverMessage(const PGconn* c, const PGresult* r) {
     QString text =
         r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
@@ -42,11 +38,14 @@ QString serverMessage(const PGconn* c, const PGresult* r) {
 }
 
 ConnHandle openConnection(const QString& server, const QString& user, const QString& password) {
+    checkServerText(server);
     const QByteArray serverText = server.trimmed().toUtf8();
-    refuseCredentialsInServer(serverText);
     const QByteArray userText = user.toUtf8(), passwordText = password.toUtf8();
-    std::vector<const char*> keys{"dbname", "application_name", "connect_timeout"};
-    std::vector<const char*> values{serverText.constData(), "r5rastreabilidade", "10"};
+    // Entries after "dbname" override its expanded text, entries before it are overridden:
+    // the defaults go first, so that the server text's own options win.
+    std::vector<const char*> keys{"application_name", "connect_timeout", "client_encoding",
+                                  "dbname"};
+    std::vector<const char*> values{"r5rastreabilidade", "10", "UTF8", serverText.constData()};
     if (!userText.isEmpty()) {
         keys.push_back("user");
         values.push_back(userText.constData());
@@ -57,8 +56,7 @@ ConnHandle openConnection(const QString& server, const QString& user, const QStr
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    // expand_dbname: "dbname" may be a URI or key=value text; its own settings win over
-    // the defaults given here, and user and password are refused above.
+    // expand_dbname: "dbname" may be a URI or key=value text (without user or password).
     ConnHandle c(PQconnectdbParams(keys.data(), values.data(), 1));
     if (!c) throw DatabaseError("Servidor PostgreSQL: sem memória para a conexão");
     if (PQstatus(c.get()) != CONNECTION_OK) {
@@ -66,7 +64,6 @@ ConnHandle openConnection(const QString& server, const QString& user, const QStr
         if (!passwordText.isEmpty()) message.replace(password, "********");
         throw DatabaseError("Servidor PostgreSQL não disponível ou logon recusado: " + message);
     }
-    PQsetClientEncoding(c.get(), "UTF8");
     return c;
 }
 

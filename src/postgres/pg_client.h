@@ -23,6 +23,10 @@ using ResultHandle = std::unique_ptr<PGresult, ResultClearer>;
 // Throws DatabaseError with the server's message; the password never appears in it.
 ConnHandle openConnection(const QString& server, const QString& user, const QString& password);
 
+// Throws DatabaseError when `server` is neither a libpq URI nor key=value text, or names a
+// user or password (they come from their own settings lines).
+void checkServerText(const QString& server);
+
 // The server's message of a failed connection or statement, on one line.
 QString serverMessage(const PGconn* c, const PGresult* r = nullptr);
 

@@ -82,7 +82,6 @@ void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString&
     if (PQntuples(
             exec(admin, "SELECT 1 FROM pg_roles WHERE rolname = $1", {kServerRoleName}).get()) == 0)
         execScript(admin, "CREATE ROLE " + role + " NOLOGIN");
-    execScript(admin, "BEGIN");
     for (const QString& schema : serverTableSchemas() + QStringList{"KORVA"})
         execScript(admin, "CREATE SCHEMA " + schema);
     for (const QString& statement : serverTableDdl(oracleDdl)) {
@@ -121,7 +120,6 @@ void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString&
         "GRANT EXECUTE ON FUNCTION korva_seg.papel_habilitado(), "
         "korva_seg.habilitar_papel(text, text) TO PUBLIC;";
     execScript(admin, grants);
-    execScript(admin, "COMMIT");
 }
 
 void createServerUser(PGconn* admin, const QString& userName, const QString& password) {

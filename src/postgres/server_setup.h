@@ -1,9 +1,12 @@
 #pragma once
-// Putting the enterprise system's objects on a PostgreSQL server (run as its administrator).
+// Putting the enterprise system's objects on a PostgreSQL server (run as its administrator,
+// inside the caller's transaction, so that a failure leaves nothing behind).
 //
 //     ConnHandle admin = openConnection("postgresql://db.example/korva", "postgres", "");
+//     execScript(admin.get(), "BEGIN");
 //     createServerObjects(admin.get(), oracleTableDdl, rolePassword);
 //     createServerUser(admin.get(), "KORVA_DEMO", userPassword);
+//     execScript(admin.get(), "COMMIT");
 //
 // Tables keep the Oracle column types' precision and scale (NUMBER(p,s) -> numeric(p,s),
 // VARCHAR2(n) -> varchar(n), DATE -> timestamp(0), BLOB -> bytea). Every table of KORVA_FIS,

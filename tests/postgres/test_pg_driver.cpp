@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 #include "dataaccess/connection.h"
 #include "dataaccess/query.h"
@@ -189,23 +190,24 @@ TEST_P(BothDrivers, TheRolePasswordGatesEveryRow) {
         configure(enabled);
         EXPECT_EQ(scalar(enabled, count).toInt64(), 80);
     }
-    {
-        Connection noRole;
-        configure(noRole, {});
-        EXPECT_FALSE(errorOf([&] { scalar(noRole, count); }).isEmpty());
-        EXPECT_FALSE(errorOf([&] {
-                         scalar(noRole, "select KORVA.PKG_KORVA.GET_EMPRESA from dual");
-                     }).isEmpty());
-    }
-    {
-        Connection wrong;
-        configure(wrong, "WRONGPASSWORD1");
-        EXPECT_TRUE(errorOf([&] { wrong.open(); }).startsWith("ORA-01979"));
-        wrong.setAfterConnect({});
-        const QString failure = errorOf([&] { scalar(wrong, count); });
-        if (failure.isEmpty()) {
-            EXPECT_EQ(scalar(wrong, count).toInt64(), 0);
-        }
+    const struct {
+        const char* logon;
+        QString rolePassword;
+        const char* openError;  // of the logon with its after-connect role statement
+    } refused[] = {
+        {"never enabled the role", {}, ""},
+        {"wrong role password", "WRONGPASSWORD1", "ORA-01979"},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.logon);
+        Connection c;
+        configure(c, k.rolePassword);
+        const QString opened = errorOf([&] { c.open(); });
+        EXPECT_EQ(opened.left(9), QString(k.openError)) << opened.toStdString();
+        c.setAfterConnect({});  // the logon itself stands; the role stays off
+        EXPECT_FALSE(errorOf([&] { scalar(c, count); }).isEmpty());
+        EXPECT_FALSE(
+            errorOf([&] { scalar(c, "select KORVA.PKG_KORVA.GET_EMPRESA from dual"); }).isEmpty());
     }
 }
 
@@ -260,25 +262,44 @@ TEST_P(ServerOnly, SkippingTheGateWithPlainSetRoleReadsNothing) {
         "0");
 }
 
-TEST_P(ServerOnly, CredentialsInTheServerNameAreRefused) {
+TEST_P(ServerOnly, TheServerNameKeepsItsOptionsButNoCredentials) {
     Connection c;
     configure(c, {});
     c.setDatabase(db->serverUri + "&user=KORVA_ADMIN");
     EXPECT_TRUE(errorOf([&] { c.open(); }).contains("USER NAME"));
+    c.setDatabase(db->serverUri + "&application_name=balanca3&connect_timeout=4");
+    EXPECT_EQ(scalar(c, "select current_setting('application_name') from dual").toString(),
+              "balanca3");
 }
 
 TEST_P(ServerOnly, ALostLinkIsReportedAndTheNextActionReconnects) {
-    Connection c;
-    configure(c);
-    run(c, "insert into korva.clausula_in (chave, caracter) values (1, 'x')");
-    const std::int64_t pid = scalar(c, "select pg_backend_pid() from dual").toInt64();
-    auto admin = server->adminConnection();
-    r5::pg::exec(admin.get(), "SELECT pg_terminate_backend($1)", {QString::number(pid)});
-    const QString message = errorOf([&] { scalar(c, "select 1 from dual"); });
-    EXPECT_TRUE(message.contains("perdida")) << message.toStdString();
-    EXPECT_EQ(scalar(c, "select count(*) from korva_pec.registro_abate").toInt64(), 80);
-    EXPECT_EQ(c.openCount(), 2);
-    EXPECT_NE(scalar(c, "select pg_backend_pid() from dual").toInt64(), pid);
+    const struct {
+        const char* how;
+        std::function<void(std::int64_t backend)> drop;
+    } cases[] = {
+        {"backend ended",
+         [&](std::int64_t backend) {
+             auto admin = server->adminConnection();
+             r5::pg::exec(admin.get(), "SELECT pg_terminate_backend($1)",
+                          {QString::number(backend)});
+         }},
+        {"server restarted", [&](std::int64_t) { server->restart(); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        Connection c;
+        configure(c);
+        run(c, "insert into korva.clausula_in (chave, caracter) values (1, 'x')");
+        const std::int64_t backend = scalar(c, "select pg_backend_pid() from dual").toInt64();
+        k.drop(backend);
+        const QString message = errorOf([&] { scalar(c, "select 1 from dual"); });
+        EXPECT_TRUE(message.contains("perdida")) << message.toStdString();
+        // The next action opens a new session with the role enabled again.
+        EXPECT_EQ(scalar(c, "select count(*) from korva_pec.registro_abate").toInt64(), 80);
+        EXPECT_EQ(c.openCount(), 2);
+        EXPECT_NE(scalar(c, "select pg_backend_pid() from dual").toInt64(), backend);
+        EXPECT_EQ(scalar(c, "select count(*) from korva.clausula_in").toInt64(), 0);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -53,6 +54,16 @@ class PgTestServer {
 
     r5::pg::ConnHandle adminConnection(const QString& database = "postgres") const {
         return r5::pg::openConnection(uri(database), admin_, adminPassword_);
+    }
+
+    // Stops and starts the cluster: every open session loses its link.
+    void restart() const {
+        QProcess p;
+        p.start("bash", {QStringLiteral(R5_SOURCE_DIR "/tools/pg-test-server.sh"), "restart",
+                         QStringLiteral(R5_BUILD_DIR "/pg-test-server.env")});
+        if (!p.waitForFinished(90000) || p.exitCode() != 0)
+            throw std::runtime_error("pg-test-server.sh restart failed: " +
+                                     p.readAllStandardError().toStdString());
     }
 
     // Drops and creates `name`; returns its URI.

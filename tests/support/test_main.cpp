@@ -18,7 +18,8 @@ static bool serverMissing() {
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (serverMissing()) return qEnvironmentVariableIntValue("R5_REQUIRE_PG") ? 1 : 0;
+    // 77: ctest's SKIP_RETURN_CODE of the server variants.
+    if (serverMissing()) return qEnvironmentVariableIntValue("R5_REQUIRE_PG") ? 1 : 77;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <functional>
 
+#include "support/pg_test_server.h"
+
 namespace {
 
 struct ToolRun {
@@ -20,10 +22,12 @@ struct ToolRun {
 
 class KorvaDb : public ::testing::Test {
   protected:
-    ToolRun create(const QStringList& args, std::function<void()> inChild = {}) {
+    ToolRun create(const QStringList& args, std::function<void()> inChild = {},
+                   const QString& adminPassword = {}) {
         QProcess p;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("KORVA_ROLE_PASSWORD", "Role1pass");
+        if (!adminPassword.isEmpty()) env.insert("PGPASSWORD", adminPassword);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         if (inChild) p.setChildProcessModifier(inChild);
@@ -127,6 +131,71 @@ TEST_F(KorvaDb, AFullDiskLeavesNothingHalfMade) {
     EXPECT_FALSE(QFileInfo::exists(db)) << entries(db).join(' ').toStdString();
     const ToolRun good = create(QStringList{"--path", db} + demo);
     EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
+}
+
+// --server: the same checks before anything is made, on the server and in DIR; the server
+// keeps nothing when DIR cannot take the logon.
+TEST_F(KorvaDb, OnAServerArgumentsAreCheckedAndAFailureLeavesNothing) {
+    R5_PG_SERVER_OR_SKIP(server);
+    const QString uri = server->createDatabase("r5_korva_db");
+    const QStringList admin{"--admin-user", server->adminUser()};
+    const auto onServer = [&](const QString& target, const QStringList& more) {
+        return create(QStringList{"--server", target, "--path", db} + more, {},
+                      server->adminPassword());
+    };
+    const struct {
+        QString server;
+        QStringList args;
+        const char* message;
+    } refused[] = {
+        {"db.example/korva", admin, "postgresql://"},
+        {"postgresql://localhost/korva\nPASSWORD=x", admin, "one line"},
+        {"postgresql://intruso:segredo@localhost/korva", admin, "USER NAME"},
+        {uri + "&password=x", admin, "USER NAME"},
+        {uri, {}, "--admin-user"},
+        {uri, admin + QStringList{"--demo", "--animals", "0"}, "--animals"},
+    };
+    for (const auto& c : refused) {
+        const ToolRun r = onServer(c.server, c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.server.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(db)) << c.server.toStdString();
+    }
+    const auto schemas = [&] {
+        auto c = server->adminConnection("r5_korva_db");
+        return QString::fromUtf8(PQgetvalue(
+            r5::pg::exec(c.get(), "SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'korva%'")
+                .get(),
+            0, 0));
+    };
+    // DIR cannot be made (a file stands in its path) after the server's work is done.
+    QFile blocker(top.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ToolRun blocked =
+        create({"--server", uri, "--path", top.filePath("file/db"), "--demo", "--animals", "20",
+                "--days", "1", "--admin-user", server->adminUser()},
+               {}, server->adminPassword());
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.err.toStdString();
+    EXPECT_EQ(schemas(), "0");
+
+    const ToolRun good = onServer(uri, admin + demo);
+    ASSERT_EQ(good.exitCode, 0) << good.err.toStdString();
+    EXPECT_NE(schemas(), "0");
+    EXPECT_EQ(modeOf(db) & 07777, 0700u);
+    EXPECT_EQ(modeOf(db + "/settings.txt") & 07777, 0600u);
+    EXPECT_EQ(entries(db), QStringList{"settings.txt"});
+    QFile settings(db + "/settings.txt");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray written = settings.readAll();
+    EXPECT_TRUE(written.startsWith("SERVER NAME=" + uri.toUtf8() + "\n")) << written.data();
+
+    // A second run never replaces the logon already in DIR.
+    const ToolRun again = onServer(server->createDatabase("r5_korva_db2"), admin);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("already exists")) << again.err.toStdString();
+    settings.seek(0);
+    EXPECT_EQ(settings.readAll(), written);
 }
 
 }  // namespace

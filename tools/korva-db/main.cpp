@@ -18,10 +18,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "dataaccess/error.h"
 #include "demodata/database_summary.h"
 #include "demodata/demo_generator.h"
 #include "demodata/server_database.h"
 #include "embeddeddb/database.h"
+#include "postgres/pg_client.h"
 #include "reportengine/atomic_file.h"
 #include "session/runtime_folder.h"
 
@@ -65,49 +67,80 @@ r5::edb::DemoOptions demoOptions(const QCommandLineParser& args) {
 }
 
 // The settings file is written whole or not at all, never through a link in its place.
-void writeSettings(const QString& directory, const r5::edb::Logon& logon, std::int64_t company) {
-    const QString text =
-        QString("SERVER NAME=embedded:%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=%4\n")
-            .arg(logon.databasePath, logon.userName, logon.password,
-                 company ? QString::number(company) : QString());
-    r5::engine::AtomicFile file(QDir(directory).filePath("settings.txt"), 0600);
-    file.create();
-    file.write(text.toUtf8());
-    file.commit();
-}
-
-void writeServerSettings(const QString& directory, const r5::edb::ServerLogon& logon) {
+void writeSettingsFile(const QString& directory, const QString& serverName, const QString& user,
+                       const QString& password, std::int64_t company) {
     const QString text =
         QString("SERVER NAME=%1\nUSER NAME=%2\nPASSWORD=%3\nDEFAULT COMPANY=%4\n")
-            .arg(logon.server, logon.userName, logon.password,
-                 logon.defaultCompany ? QString::number(logon.defaultCompany) : QString());
-    QDir().mkpath(directory);
+            .arg(serverName, user, password, company ? QString::number(company) : QString());
     r5::engine::AtomicFile file(QDir(directory).filePath("settings.txt"), 0600);
     file.create();
     file.write(text.toUtf8());
     file.commit();
 }
 
+// The server's URI goes whole into a line of settings.txt, where its prefix selects the
+// driver; user and password are the settings' own lines.
+QString serverUri(const QCommandLineParser& args) {
+    const QString uri = args.value("server").trimmed();
+    if (!uri.startsWith("postgresql://", Qt::CaseInsensitive) || uri.contains('\n') ||
+        uri.contains('\r'))
+        throw UsageError("--server needs a URI postgresql://HOST[:PORT]/DBNAME on one line: " +
+                         uri.toStdString());
+    try {
+        r5::pg::checkServerText(uri);
+    } catch (const r5::Error& e) {
+        throw UsageError(e.message().toStdString());
+    }
+    return uri;
+}
+
+// A new folder is made private (0700); an existing one keeps its mode. True when made here.
+bool makeSettingsFolder(const QString& directory) {
+    const QFileInfo info(directory);
+    if (info.isDir()) return false;
+    if (!QDir().mkpath(info.absolutePath()) ||
+        ::mkdir(QFile::encodeName(directory).constData(), 0700) != 0)
+        throw std::runtime_error("cannot create the folder " + directory.toStdString());
+    return true;
+}
+
+// The database goes on the server; DIR gets only the logon, written while the server's
+// transaction is still open, so that either both stay or neither does.
 int createOnServer(const QCommandLineParser& args, const QString& directory,
                    const QByteArray& rolePassword,
                    const std::optional<r5::edb::DemoOptions>& demo) {
-    if (!args.isSet("admin-user")) throw UsageError("--server needs --admin-user");
-    QElapsedTimer timer;
-    timer.start();
     r5::edb::ServerDatabaseOptions options;
-    options.server = args.value("server");
-    options.adminUser = args.value("admin-user");
+    options.server = serverUri(args);
+    options.adminUser = args.value("admin-user").trimmed();
+    if (options.adminUser.isEmpty()) throw UsageError("--server needs --admin-user NAME");
     options.rolePassword = QString::fromUtf8(rolePassword);
     options.demo = demo;
-    const r5::edb::ServerLogon logon = r5::edb::createServerDatabase(options);
-    if (demo)
-        std::printf("korva-db: %lld animals in %d day(s) up to %s\n",
-                    static_cast<long long>(logon.animals), demo->days,
-                    qPrintable(demo->lastDay.toString(Qt::ISODate)));
-    writeServerSettings(directory, logon);
-    std::printf("korva-db: server database %s filled (%.1f s); logon in %s/settings.txt\n",
-                qPrintable(logon.server), timer.elapsed() / 1000.0,
-                qPrintable(QDir(directory).absolutePath()));
+    const QString settingsPath = QDir(directory).filePath("settings.txt");
+    // Another database's logon is never replaced (a link in its place counts too).
+    if (const QFileInfo settings(settingsPath); settings.exists() || settings.isSymLink())
+        throw std::runtime_error(settingsPath.toStdString() + " already exists");
+    QElapsedTimer timer;
+    timer.start();
+    bool madeFolder = false, wroteSettings = false;
+    try {
+        const r5::edb::ServerLogon logon =
+            r5::edb::createServerDatabase(options, [&](const r5::edb::ServerLogon& made) {
+                madeFolder = makeSettingsFolder(directory);
+                writeSettingsFile(directory, made.server, made.userName, made.password,
+                                  made.defaultCompany);
+                wroteSettings = true;
+            });
+        if (demo)
+            std::printf("korva-db: %lld animals in %d day(s) up to %s\n",
+                        static_cast<long long>(logon.animals), demo->days,
+                        qPrintable(demo->lastDay.toString(Qt::ISODate)));
+    } catch (...) {
+        if (wroteSettings) QFile::remove(settingsPath);  // the server refused the commit
+        if (madeFolder) QDir().rmdir(directory);
+        throw;
+    }
+    std::printf("korva-db: server database %s filled (%.1f s); logon in %s\n",
+                qPrintable(options.server), timer.elapsed() / 1000.0, qPrintable(settingsPath));
     return 0;
 }
 
@@ -144,7 +177,8 @@ int create(const QCommandLineParser& args) {
                         static_cast<long long>(result.animals), demo->days,
                         qPrintable(demo->lastDay.toString(Qt::ISODate)));
         }
-        writeSettings(directory, logon, company);
+        writeSettingsFile(directory, "embedded:" + logon.databasePath, logon.userName,
+                          logon.password, company);
     } catch (...) {
         // A database whose logon nobody has is of no use: nothing half-made stays.
         r5::edb::removeDatabaseFiles(directory);
