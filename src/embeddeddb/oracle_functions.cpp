@@ -250,7 +250,7 @@ const ScalarFunction kScalarFunctions[] = {
     {"TRUNC", 1, truncFunction, true},
     {"TRUNC", 2, truncFunction, true},
     {"SYSDATE", 0, sysdateFunction, false},
-    {"KORVA_SESSION_USER", 0, userFunction, false},
+    {"KORVA_SESSION_USER", 0, userFunction, true},  // one user per session
 };
 
 // Splits a format at its decimal element; returns false when it is no number format.

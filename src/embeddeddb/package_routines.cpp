@@ -1,9 +1,13 @@
 #include "embeddeddb/package_routines.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <tuple>
 
 #include "embeddeddb/session_core.h"
 #include "oraclesql/routine_catalog.h"
@@ -86,7 +90,39 @@ void permissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
-const char* kLotFarmSql =
+// Binds a routine's argument as SQLite holds it, without a detour through text; an empty
+// text is NULL, as the server stores it.
+void bindArgument(sqlite3_stmt* stmt, int index, sqlite3_value* v) {
+    const int rc = sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0
+                       ? sqlite3_bind_null(stmt, index)
+                       : sqlite3_bind_value(stmt, index, v);
+    if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+}
+
+// Runs a statement kept prepared for the session with the arguments as given and hands each
+// row's statement to `row`.
+template <typename BindFn, typename RowFn>
+void queryRaw(sqlite3_context* ctx, const char* sql, BindFn bind, RowFn row) {
+    SessionCore& core = coreOf(ctx);
+    SqlStatement& stmt = core.internalStatement(sql);
+    SessionCore::InternalScope internal(core);
+    stmt.reset();
+    bind(stmt.get());
+    while (stmt.step()) row(stmt.get());
+    stmt.reset();
+}
+
+QByteArray columnBytes(sqlite3_stmt* stmt, int index) {
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, index)),
+                      sqlite3_column_bytes(stmt, index));
+}
+
+void resultBytes(sqlite3_context* ctx, const QByteArray& utf8) {
+    if (utf8.isEmpty()) return sqlite3_result_null(ctx);  // Oracle: '' is NULL
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+const char* const kLotFarmSql =
     "SELECT P.NOME, PR.NOME, C.NOME, C.UF FROM KORVA_PEC.LOTE_ABATE L "
     "JOIN KORVA_PEC.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = L.ID_PROPRIEDADE_RURAL "
     "JOIN KORVA_PEC.PECUARISTA P ON P.ID_PECUARISTA = PR.ID_PECUARISTA "
@@ -95,44 +131,96 @@ const char* kLotFarmSql =
 
 enum class LotText { Farmer, Farm, FarmWithTown };
 
+// The three texts of a lot: the farmer, the farm, the farm with its town ("farm - town/UF").
+std::array<QByteArray, 3> readLotTexts(sqlite3_context* ctx, sqlite3_value* lot) {
+    std::array<QByteArray, 3> texts;
+    queryRaw(
+        ctx, kLotFarmSql, [&](sqlite3_stmt* s) { bindArgument(s, 1, lot); },
+        [&](sqlite3_stmt* s) {
+            texts[0] = columnBytes(s, 0);
+            texts[1] = columnBytes(s, 1);
+            texts[2] = texts[1];
+            if (sqlite3_column_type(s, 2) != SQLITE_NULL)
+                texts[2] += " - " + columnBytes(s, 2) + "/" + columnBytes(s, 3);
+        });
+    return texts;
+}
+
+// A report asks for the same lot's texts on every one of its rows: they are read once per
+// statement and lot.
 template <LotText What>
 void lotText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        QString text;
-        query(ctx, kLotFarmSql, {argument(argv[0])}, [&](SqlStatement& s) {
-            if (What == LotText::Farmer) text = s.text(0);
-            if (What == LotText::Farm) text = s.text(1);
-            if (What == LotText::FarmWithTown) {
-                text = s.text(1);
-                if (!s.isNull(2)) text += " - " + s.text(2) + "/" + s.text(3);
-            }
-        });
-        resultValue(ctx, Value(text));
+        const auto index = static_cast<std::size_t>(What);
+        if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER)
+            return resultBytes(ctx, readLotTexts(ctx, argv[0])[index]);
+        auto& cache = coreOf(ctx).routineCache().lotTexts;
+        const sqlite3_int64 id = sqlite3_value_int64(argv[0]);
+        auto it = cache.find(id);
+        if (it == cache.end()) it = cache.emplace(id, readLotTexts(ctx, argv[0])).first;
+        resultBytes(ctx, it->second[index]);
     });
+}
+
+// The line order of an inspection point; none when the point does not exist.
+std::optional<sqlite3_int64> pointOrder(sqlite3_context* ctx, sqlite3_value* point) {
+    const auto read = [&] {
+        std::optional<sqlite3_int64> order;
+        queryRaw(
+            ctx, "SELECT ORDEM FROM KORVA_PEC.PONTO_CONTROLE WHERE SIGLA = ?1",
+            [&](sqlite3_stmt* s) { bindArgument(s, 1, point); },
+            [&](sqlite3_stmt* s) { order = sqlite3_column_int64(s, 0); });
+        return order;
+    };
+    if (sqlite3_value_type(point) != SQLITE_TEXT) return read();
+    auto& cache = coreOf(ctx).routineCache().pointOrders;
+    const QByteArray key(reinterpret_cast<const char*>(sqlite3_value_text(point)),
+                         sqlite3_value_bytes(point));
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, read()).first;
+    return it->second;
 }
 
 void anomaliasAtePonto(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        bool pointKnown = false;
-        query(ctx, "SELECT 1 FROM KORVA_PEC.PONTO_CONTROLE WHERE SIGLA = ?1", {argument(argv[1])},
-              [&](SqlStatement&) { pointKnown = true; });
-        if (!pointKnown) {
+        const std::optional<sqlite3_int64> order = pointOrder(ctx, argv[1]);
+        if (!order) {
             sqlite3_result_error(ctx, "ORA-20001: ponto de controle inexistente", -1);
             return;
         }
-        QStringList codes;
-        query(ctx,
-              "SELECT H.MOTIVO_DESCLASSIFICACAO FROM KORVA_PEC.HISTORICO_ANOMALIA H "
-              "JOIN KORVA_PEC.PONTO_CONTROLE P ON P.SIGLA = H.PONTO "
-              "WHERE H.ID_REGISTRO_ABATE = ?1 AND H.BANDA = ?4 AND (?3 = 1 OR H.ATIVO = 1) "
-              "AND P.ORDEM <= (SELECT ORDEM FROM KORVA_PEC.PONTO_CONTROLE WHERE SIGLA = ?2) "
-              "ORDER BY P.ORDEM, H.ID_HISTORICO_ANOMALIA",
-              {argument(argv[0]), argument(argv[1]), argument(argv[2]), argument(argv[3])},
-              [&](SqlStatement& s) {
-                  const QString code = s.text(0);
-                  if (!codes.contains(code)) codes << code;
-              });
-        resultValue(ctx, Value(codes.join(',')));
+        // (order, history id, code) of the carcass's events; a carcass has a handful, so they
+        // are put in order here rather than by a sorter per call.
+        std::vector<std::tuple<sqlite3_int64, sqlite3_int64, QByteArray>> events;
+        queryRaw(
+            ctx,
+            "SELECT P.ORDEM, H.ID_HISTORICO_ANOMALIA, H.MOTIVO_DESCLASSIFICACAO "
+            "FROM KORVA_PEC.HISTORICO_ANOMALIA H "
+            "JOIN KORVA_PEC.PONTO_CONTROLE P ON P.SIGLA = H.PONTO "
+            "WHERE H.ID_REGISTRO_ABATE = ?1 AND H.BANDA = ?2 AND (?3 = 1 OR H.ATIVO = 1) "
+            "AND P.ORDEM <= ?4",
+            [&](sqlite3_stmt* s) {
+                bindArgument(s, 1, argv[0]);
+                bindArgument(s, 2, argv[3]);
+                bindArgument(s, 3, argv[2]);
+                sqlite3_bind_int64(s, 4, *order);
+            },
+            [&](sqlite3_stmt* s) {
+                events.emplace_back(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
+                                    columnBytes(s, 2));
+            });
+        std::sort(events.begin(), events.end());
+        QByteArray codes;  // each code once, in line order, separated by commas
+        std::vector<const QByteArray*> seen;
+        for (const auto& event : events) {
+            const QByteArray& code = std::get<2>(event);
+            if (std::find_if(seen.begin(), seen.end(),
+                             [&](const QByteArray* c) { return *c == code; }) != seen.end())
+                continue;
+            if (!seen.empty()) codes += ',';
+            codes += code;
+            seen.push_back(&code);
+        }
+        resultBytes(ctx, codes);
     });
 }
 
@@ -157,8 +245,11 @@ const Routine kRoutines[] = {
 void registerPackageRoutines(SessionCore& core) {
     for (const Routine& r : kRoutines) {
         const RoutineInfo* info = findRoutine(QString::fromLatin1(r.name));
-        sqlite3_create_function_v2(core.db(), r.name, info->argumentCount, SQLITE_UTF8, &core,
-                                   r.function, nullptr, nullptr, nullptr);
+        // A function gives one result for the same arguments within a statement, which lets
+        // SQLite compute it once where its arguments are constant; a procedure has effects.
+        const int flags = SQLITE_UTF8 | (info->procedure ? 0 : SQLITE_DETERMINISTIC);
+        sqlite3_create_function_v2(core.db(), r.name, info->argumentCount, flags, &core, r.function,
+                                   nullptr, nullptr, nullptr);
     }
 }
 

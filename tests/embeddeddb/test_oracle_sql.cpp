@@ -165,6 +165,38 @@ TEST_F(PackageRoutines, AnomaliesUpToAPoint) {
     EXPECT_TRUE(errorOf([&] { anomalies("XYZ", 0, "A"); }).startsWith("ORA-20001"));
 }
 
+// One statement asks for the same lot or point on many rows: every row still gets its own.
+TEST_F(PackageRoutines, RepeatedCallsInOneStatementGiveEachRowItsOwnResult) {
+    const auto lots =
+        fetch(conn,
+              "SELECT L.ID_LOTE_ABATE, "
+              "KORVA_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(L.ID_LOTE_ABATE), "
+              "KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE(L.ID_LOTE_ABATE), "
+              "KORVA_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE_CIDADE(L.ID_LOTE_ABATE) "
+              "FROM KORVA_PEC.LOTE_ABATE L CROSS JOIN KORVA_PEC.LOTE_ABATE M "
+              "ORDER BY M.ID_LOTE_ABATE, L.ID_LOTE_ABATE")
+            .rows;
+    ASSERT_EQ(lots.size(), 4u);
+    for (const auto& row : lots) {
+        const bool first = row[0].toInt64() == 10;
+        EXPECT_EQ(row[1].toString(), "João da Silva");
+        EXPECT_EQ(row[2].toString(), first ? "Fazenda Boa Vista" : "Sítio Novo");
+        EXPECT_EQ(row[3].toString(), first ? "Fazenda Boa Vista - Campo Grande/MS" : "Sítio Novo");
+    }
+    const auto points =
+        fetch(conn,
+              "SELECT P.SIGLA, "
+              "KORVA_PEC.PKG_HISTORICO_ANOMALIA.ANOMALIAS_ABATE_ATE_PONTO(100, P.SIGLA, 0, 'A') "
+              "FROM KORVA_PEC.PONTO_CONTROLE P CROSS JOIN KORVA_PEC.LOTE_ABATE L "
+              "ORDER BY L.ID_LOTE_ABATE, P.ORDEM")
+            .rows;
+    const QStringList expected = {"CUR=CONT", "FIN=CONT,I#D.I.A.", "EXP=CONT,I#D.I.A.,VAC"};
+    ASSERT_EQ(points.size(), 6u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i][0].toString() + "=" + points[i][1].toString(), expected[int(i % 3)]);
+    }
+}
+
 TEST_F(PackageRoutines, CompanyPermissionFollowsTheUser) {
     EXPECT_EQ(text("KORVA.PERMISSAO_EMPRESA(2)"), "1");
     EXPECT_EQ(text("KORVA.PERMISSAO_EMPRESA(1)"), "0");
