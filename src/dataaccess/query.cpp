@@ -106,13 +106,39 @@ void Query::execute() {
     statement->execute();
 }
 
+// The kind of value a field of the type holds.
+static ValueKind kindOf(FieldType type) {
+    switch (type) {
+        case FieldType::Int8:
+        case FieldType::Int16:
+        case FieldType::Int32:
+            return ValueKind::Int32;
+        case FieldType::Int64:
+            return ValueKind::Int64;
+        case FieldType::Float:
+            return ValueKind::Float;
+        case FieldType::Text:
+            return ValueKind::Text;
+        case FieldType::Timestamp:
+            return ValueKind::DateTime;
+        case FieldType::Blob:
+            return ValueKind::Bytes;
+    }
+    return ValueKind::Null;
+}
+
 RowSet Query::fetchAll() {
     auto statement = prepareAndBind();
     statement->execute();
     RowSet result;
     const std::vector<ColumnDesc> columns = statement->columns();
     std::vector<Value> row;
-    while (statement->fetch(row)) result.rows.push_back(row);
+    row.reserve(columns.size());
+    while (statement->fetch(row)) {
+        result.rows.push_back(std::move(row));
+        row = {};
+        row.reserve(columns.size());
+    }
 
     result.fields.reserve(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -122,8 +148,14 @@ RowSet Query::fetchAll() {
         def.type =
             isComputed(columns[c]) ? typeFromValues(result.rows, c) : mapColumnType(columns[c]);
         result.fields.push_back(def);
-        for (auto& r : result.rows) {
-            if (!r[c].isNull()) r[c] = coerce(r[c], def.type);
+    }
+    // Values already of their field's kind (most of them) are left as they came.
+    std::vector<ValueKind> kinds;
+    for (const FieldDef& def : result.fields) kinds.push_back(kindOf(def.type));
+    for (auto& r : result.rows) {
+        for (std::size_t c = 0; c < kinds.size(); ++c) {
+            if (!r[c].isNull() && r[c].kind() != kinds[c])
+                r[c] = coerce(r[c], result.fields[c].type);
         }
     }
     return result;
