@@ -13,6 +13,19 @@ std::map<QString, DriverFactory>& registry() {
 }
 }  // namespace
 
+void DriverStatement::executeBatch(const QStringList& names,
+                                   const std::vector<std::vector<Value>>& rows,
+                                   const BatchFailure& failed) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        try {
+            for (int i = 0; i < names.size(); ++i) bind(names[i], rows[r].at(std::size_t(i)));
+            execute();
+        } catch (const DatabaseError& e) {
+            failed(r, e);
+        }
+    }
+}
+
 void registerDriver(const QString& driverId, DriverFactory factory) {
     registry()[driverId.toUpper()] = std::move(factory);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "dataaccess/db_error.h"
 #include "dataaccess/param_list.h"
 #include "dataaccess/value.h"
 
@@ -42,6 +43,11 @@ class DriverStatement {
     virtual std::vector<ColumnDesc> columns() = 0;
     // Reads the next row into `row`; false at the end. Date columns arrive as DateTime.
     virtual bool fetch(std::vector<Value>& row) = 0;
+    // Runs a statement without rows once per row of values, bound to `names` in order. A row
+    // that fails goes to `failed`, which may throw to stop; the other rows still run.
+    using BatchFailure = std::function<void(std::size_t row, const DatabaseError& error)>;
+    virtual void executeBatch(const QStringList& names, const std::vector<std::vector<Value>>& rows,
+                              const BatchFailure& failed);
 };
 
 class DriverSession {

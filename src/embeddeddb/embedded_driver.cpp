@@ -1,6 +1,7 @@
 #include "embeddeddb/embedded_driver.h"
 
 #include <QRegularExpression>
+#include <map>
 #include <mutex>
 
 #include "dataaccess/db_error.h"
@@ -49,31 +50,48 @@ ColumnDesc describeColumn(sqlite3_stmt* stmt, int i) {
     return d;
 }
 
+// One transaction around a batch of the session's statements; what ran is kept at the end,
+// also when the batch stops on an error.
+class BatchTransaction {
+  public:
+    explicit BatchTransaction(SessionCore& core) : core_(core) { exec("SAVEPOINT R5_BATCH"); }
+    ~BatchTransaction() {
+        try {
+            exec("RELEASE R5_BATCH");
+        } catch (const DatabaseError&) {
+            // nothing to keep: the savepoint never started
+        }
+    }
+    BatchTransaction(const BatchTransaction&) = delete;
+    BatchTransaction& operator=(const BatchTransaction&) = delete;
+
+  private:
+    void exec(const char* sql) {
+        SessionCore::InternalScope internal(core_);
+        execScript(core_.db(), QString::fromLatin1(sql));
+    }
+    SessionCore& core_;
+};
+
 class SqlDriverStatement : public r5::data::DriverStatement {
   public:
     SqlDriverStatement(std::shared_ptr<SessionCore> core, const QString& sql, bool procedureCall)
-        : core_(std::move(core)), procedureCall_(procedureCall) {
-        const QByteArray utf8 = sql.toUtf8();
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        core_->takeDenial();
-        if (sqlite3_prepare_v2(core_->db(), utf8.constData(), int(utf8.size()), &raw, &tail) !=
-            SQLITE_OK) {
-            const QString denial = core_->takeDenial();
-            throw DatabaseError(denial.isEmpty()
-                                    ? oracleMessage(QString::fromUtf8(sqlite3_errmsg(core_->db())))
-                                    : denial);
+        : core_(std::move(core)),
+          sql_(sql.toUtf8()),
+          key_((procedureCall ? "P " : "Q ") + sql_),
+          procedureCall_(procedureCall) {
+        if (auto kept = core_->takePrepared(key_)) {
+            stmt_ = std::move(kept->stmt);
+            columns_ = std::move(kept->columns);
+        } else {
+            prepare();
         }
-        stmt_.reset(raw);
-        if (!raw || QByteArray(tail).trimmed().size() > 0)
-            throw DatabaseError("ORA-00911: invalid character");
-        bound_.assign(sqlite3_bind_parameter_count(raw) + 1, false);
-        if (!procedureCall_) {
-            for (int i = 0; i < sqlite3_column_count(raw); ++i) {
-                columns_.push_back(describeColumn(raw, i));
-                isDate_.push_back(columns_.back().type == SourceType::Date);
-            }
-        }
+        bound_.assign(sqlite3_bind_parameter_count(stmt_.get()) + 1, false);
+        for (const ColumnDesc& c : columns_) isDate_.push_back(c.type == SourceType::Date);
+    }
+
+    ~SqlDriverStatement() override {
+        if (stmt_) core_->keepPrepared(key_, {std::move(stmt_), std::move(columns_)});
     }
 
     void bind(const QString& name, const Value& value) override {
@@ -90,8 +108,33 @@ class SqlDriverStatement : public r5::data::DriverStatement {
             if (!bound_[i]) throw DatabaseError("ORA-01008: not all variables bound");
         }
         sqlite3_reset(stmt_.get());
+        core_->beginStatement();
         hasRow_ = step();
         if (procedureCall_) hasRow_ = false;
+    }
+
+    // The rows run in one transaction; each row's statement still fails on its own.
+    void executeBatch(const QStringList& names, const std::vector<std::vector<Value>>& rows,
+                      const BatchFailure& failed) override {
+        std::vector<int> indexes;
+        for (const QString& name : names) {
+            indexes.push_back(sqlite3_bind_parameter_index(
+                stmt_.get(), (':' + name.toUpper()).toUtf8().constData()));
+        }
+        BatchTransaction transaction(*core_);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            try {
+                sqlite3_reset(stmt_.get());
+                for (std::size_t i = 0; i < indexes.size(); ++i) {
+                    if (indexes[i] == 0) continue;  // not in this statement
+                    bindValue(stmt_.get(), indexes[i], rows[r].at(i));
+                    bound_[indexes[i]] = true;
+                }
+                execute();
+            } catch (const DatabaseError& e) {
+                failed(r, e);
+            }
+        }
     }
 
     std::vector<ColumnDesc> columns() override { return columns_; }
@@ -119,11 +162,31 @@ class SqlDriverStatement : public r5::data::DriverStatement {
                                 : denial);
     }
 
-    struct Finalizer {
-        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-    };
+    void prepare() {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        core_->takeDenial();
+        if (sqlite3_prepare_v2(core_->db(), sql_.constData(), int(sql_.size()), &raw, &tail) !=
+            SQLITE_OK) {
+            const QString denial = core_->takeDenial();
+            throw DatabaseError(denial.isEmpty()
+                                    ? oracleMessage(QString::fromUtf8(sqlite3_errmsg(core_->db())))
+                                    : denial);
+        }
+        StatementHandle stmt(raw);
+        if (!raw || QByteArray(tail).trimmed().size() > 0)
+            throw DatabaseError("ORA-00911: invalid character");
+        if (!procedureCall_) {
+            for (int i = 0; i < sqlite3_column_count(raw); ++i)
+                columns_.push_back(describeColumn(raw, i));
+        }
+        stmt_ = std::move(stmt);
+    }
+
     std::shared_ptr<SessionCore> core_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+    QByteArray sql_;
+    QByteArray key_;  // the kind and the text, for the session's kept statements
+    StatementHandle stmt_;
     bool procedureCall_;
     std::vector<ColumnDesc> columns_;
     std::vector<bool> isDate_;
@@ -151,18 +214,31 @@ class EmbeddedSession : public r5::data::DriverSession {
     explicit EmbeddedSession(std::shared_ptr<SessionCore> core) : core_(std::move(core)) {}
 
     std::unique_ptr<r5::data::DriverStatement> prepare(const QString& sql) override {
-        if (!sql.contains(QLatin1String("KORVA_SESSION"), Qt::CaseInsensitive))
-            core_->trace(maskSecrets(sql));
+        const bool traced = !sql.contains(QLatin1String("KORVA_SESSION"), Qt::CaseInsensitive);
+        const auto known = rewritten_.find(sql);
+        if (known != rewritten_.end()) {  // a text seen before holds no role password
+            if (traced) core_->trace(sql);
+            return statement(known->second);
+        }
+        if (traced) core_->trace(maskSecrets(sql));
         const RewrittenStatement s = rewriteOracleSql(sql, Dialect::SQLite);
         if (s.kind == StatementKind::SetRole) {
             return std::make_unique<SetRoleStatement>(core_, s.roleName, s.rolePassword);
         }
+        constexpr std::size_t kMostKept = 64;
+        if (rewritten_.size() >= kMostKept) rewritten_.clear();
+        rewritten_.emplace(sql, s);
+        return statement(s);
+    }
+
+  private:
+    std::unique_ptr<r5::data::DriverStatement> statement(const RewrittenStatement& s) {
         return std::make_unique<SqlDriverStatement>(core_, s.sql,
                                                     s.kind == StatementKind::ProcedureCall);
     }
 
-  private:
     std::shared_ptr<SessionCore> core_;
+    std::map<QString, RewrittenStatement> rewritten_;  // the rewrite of texts prepared before
 };
 
 class EmbeddedDriver : public r5::data::Driver {

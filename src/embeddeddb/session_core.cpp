@@ -75,7 +75,11 @@ SessionCore::SessionCore(const QString& directory, const QString& userName, cons
     sqlite3_set_authorizer(db(), &SessionCore::authorize, this);
 }
 
-SessionCore::~SessionCore() { statements_.clear(); }
+SessionCore::~SessionCore() {
+    prepared_.clear();
+    statements_.clear();
+    literalStatements_.clear();
+}
 
 void SessionCore::attachMemorySchema(const char* name, const QString& ddl) {
     InternalScope internal(*this);
@@ -125,6 +129,33 @@ SqlStatement& SessionCore::internalStatement(const QString& sql) {
         it = statements_.emplace(sql, SqlStatement(db(), sql)).first;
     }
     return it->second;
+}
+
+SqlStatement& SessionCore::internalStatement(const char* sqlLiteral) {
+    auto it = literalStatements_.find(sqlLiteral);
+    if (it == literalStatements_.end()) {
+        InternalScope internal(*this);
+        it = literalStatements_
+                 .emplace(sqlLiteral, SqlStatement(db(), QString::fromUtf8(sqlLiteral)))
+                 .first;
+    }
+    return it->second;
+}
+
+std::optional<PreparedStatement> SessionCore::takePrepared(const QByteArray& sql) {
+    const auto it = prepared_.find(sql);
+    if (it == prepared_.end()) return std::nullopt;
+    PreparedStatement prepared = std::move(it->second);
+    prepared_.erase(it);
+    return prepared;
+}
+
+void SessionCore::keepPrepared(const QByteArray& sql, PreparedStatement prepared) {
+    constexpr std::size_t kMostKept = 64;  // a report uses a dozen; ad-hoc texts do not pile up
+    if (prepared_.size() >= kMostKept && !prepared_.contains(sql)) prepared_.clear();
+    sqlite3_reset(prepared.stmt.get());
+    sqlite3_clear_bindings(prepared.stmt.get());
+    prepared_[sql] = std::move(prepared);
 }
 
 QString SessionCore::takeDenial() { return std::exchange(denial_, QString()); }

@@ -1,13 +1,42 @@
 #pragma once
 // One session of the stand-in server: the SQLite connection, the session's state,
 // its statement trace and the statements its package routines keep prepared.
+#include <QByteArray>
 #include <QString>
+#include <array>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
+#include "dataaccess/driver.h"
 #include "embeddeddb/session_state.h"
 #include "embeddeddb/sqlite_util.h"
 
 namespace r5::edb {
+
+// What the package routines looked up during the current statement. The session reads the
+// stored schemas read-only, and every statement of a connection reads one snapshot while any
+// of them is active, so an entry stays true until the next statement starts.
+struct RoutineCache {
+    std::unordered_map<sqlite3_int64, std::array<QByteArray, 3>> lotTexts;  // by lot id
+    std::map<QByteArray, std::optional<sqlite3_int64>> pointOrders;         // by point code
+    void clear() {
+        lotTexts.clear();
+        pointOrders.clear();
+    }
+};
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// A statement of the session kept prepared, with its column descriptions, for the next
+// prepare of the same text (a report reopens the same few statements many times).
+struct PreparedStatement {
+    StatementHandle stmt;
+    std::vector<r5::data::ColumnDesc> columns;
+};
 
 class SessionCore {
   public:
@@ -25,6 +54,17 @@ class SessionCore {
     void trace(const QString& sqlText);
     // A statement of the server's own, prepared once per session and exempt from the grants.
     SqlStatement& internalStatement(const QString& sql);
+    // The same for a text with static storage (a literal), found by its address.
+    SqlStatement& internalStatement(const char* sqlLiteral);
+
+    // A statement of the session starts: the routines' lookups of the last one are dropped.
+    void beginStatement() { routineCache_.clear(); }
+    RoutineCache& routineCache() { return routineCache_; }
+
+    // The statement kept for the SQLite text, if any (taken out of the cache).
+    std::optional<PreparedStatement> takePrepared(const QByteArray& sql);
+    // Keeps a statement that is done with (reset, bindings cleared) for its text.
+    void keepPrepared(const QByteArray& sql, PreparedStatement prepared);
 
     // Marks a span of the server's own work (attach, DDL, package routine lookups).
     class InternalScope {
@@ -51,6 +91,9 @@ class SessionCore {
     DbHandle db_;
     SessionState state_;
     std::map<QString, SqlStatement> statements_;
+    std::unordered_map<const char*, SqlStatement> literalStatements_;
+    RoutineCache routineCache_;
+    std::map<QByteArray, PreparedStatement> prepared_;
     bool internal_ = false;
     QString denial_;
     int traceSeq_ = 0;

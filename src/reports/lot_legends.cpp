@@ -27,11 +27,17 @@ LegendInserter::LegendInserter(r5::data::Connection& connection) {
     insert_ = connection.session().prepare(text.join('\n'));
 }
 
-void LegendInserter::insert(std::int32_t chave, const QString& valor, double quantidade) {
-    insert_->bind("CHAVE", r5::data::Value(chave));
-    insert_->bind("HABILITACAO", r5::data::Value(valor));
-    insert_->bind("QTDE", r5::data::Value(quantidade));
-    insert_->execute();
+void LegendInserter::add(std::int32_t chave, const QString& valor, double quantidade) {
+    entries_.push_back(
+        {r5::data::Value(chave), r5::data::Value(valor), r5::data::Value(quantidade)});
+}
+
+void LegendInserter::write() {
+    insert_->executeBatch({"CHAVE", "HABILITACAO", "QTDE"}, entries_,
+                          [&](std::size_t row, const r5::data::DatabaseError& error) {
+                              if (entries_[row][0].toInt64() != kChaveLegendaAnomalias) throw error;
+                          });
+    entries_.clear();
 }
 
 void writeLotLegends(r5::data::Connection& connection, const Dataset& relatorio,
@@ -43,17 +49,13 @@ void writeLotLegends(r5::data::Connection& connection, const Dataset& relatorio,
     const int anomalias = relatorio.fieldByName("ANOMALIAS").index();
     LegendInserter inserter(connection);
     for (const int row : rows) {
-        inserter.insert(kChaveLegendaDestinos, relatorio.value(row, sigla).toString(), 1.0);
+        inserter.add(kChaveLegendaDestinos, relatorio.value(row, sigla).toString(), 1.0);
         const r5::data::Value& lista = relatorio.value(row, anomalias);
         if (lista.isNull()) continue;
-        for (const QString& codigo : splitAnomalyCodes(lista.toString())) {
-            try {
-                inserter.insert(kChaveLegendaAnomalias, codigo, 1.0);
-            } catch (const r5::data::DatabaseError&) {
-                // A code the table refuses is left out of the legend; the others follow.
-            }
-        }
+        for (const QString& codigo : splitAnomalyCodes(lista.toString()))
+            inserter.add(kChaveLegendaAnomalias, codigo, 1.0);
     }
+    inserter.write();
 }
 
 }  // namespace r5::reports

@@ -29,15 +29,19 @@ class LotRowIndex {
     std::unordered_map<std::int32_t, std::vector<int>> rows_;
 };
 
-// Stores one entry under a key (InsereLegenda). The statement is prepared once and
-// executed for every entry, as one lot footer stores hundreds of them.
+// Stores entries under their keys (InsereLegenda): one lot footer stores hundreds, so they
+// are queued and written by one prepared statement in one batch.
 class LegendInserter {
   public:
     explicit LegendInserter(r5::data::Connection& connection);
-    void insert(std::int32_t chave, const QString& valor, double quantidade);
+    void add(std::int32_t chave, const QString& valor, double quantidade);
+    // Writes the queued entries. An anomaly code (key 6) the table refuses is left out;
+    // any other refusal is raised.
+    void write();
 
   private:
     std::unique_ptr<r5::data::DriverStatement> insert_;
+    std::vector<std::vector<r5::data::Value>> entries_;
 };
 
 // Rewrites keys 5 and 6 from the given rows of the main dataset (columns SIGLA and

@@ -149,6 +149,60 @@ TEST_F(EmbeddedSession, KeyedListsArePrivateToTheirSession) {
               0u);  // a new session starts empty
 }
 
+// A batch writes every row it can; the refused row is reported and leaves the others in place.
+TEST_F(EmbeddedSession, BatchWritesEveryRowThatCanBeWritten) {
+    Connection conn;
+    db.configure(conn);
+    auto insert = conn.session().prepare(
+        "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, CARACTER, NUMERO) VALUES (:CHAVE, :VALOR, 1)");
+    const std::vector<std::vector<Value>> rows = {
+        {Value(std::int32_t(5)), Value(QString("UE"))},
+        {Value(), Value(QString("refused: no key"))},
+        {Value(std::int32_t(6)), Value(QString("VAC"))},
+    };
+    std::vector<std::size_t> failed;
+    insert->executeBatch({"CHAVE", "VALOR"}, rows,
+                         [&](std::size_t row, const DatabaseError&) { failed.push_back(row); });
+    EXPECT_EQ(failed, std::vector<std::size_t>{1});
+    const auto stored =
+        fetch(conn, "SELECT CHAVE, CARACTER FROM KORVA.CLAUSULA_IN ORDER BY CHAVE").rows;
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0][1].toString(), "UE");
+    EXPECT_EQ(stored[1][1].toString(), "VAC");
+    // A failure that stops the batch keeps what ran before it.
+    EXPECT_THROW(insert->executeBatch({"CHAVE", "VALOR"}, rows,
+                                      [](std::size_t, const DatabaseError& e) { throw e; }),
+                 DatabaseError);
+    EXPECT_EQ(scalar(conn, "SELECT COUNT(*) FROM KORVA.CLAUSULA_IN").toInt64(), 3);
+}
+
+// The session keeps statements prepared by text: the same text open twice at once, or again
+// after a run, reads its own rows with its own parameters.
+TEST_F(EmbeddedSession, TheSameTextPreparedAgainRunsOnItsOwn) {
+    Connection conn;
+    db.configure(conn);
+    run(conn, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, 10 FROM DUAL");
+    run(conn, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 2, 20 FROM DUAL");
+    const QString text = "SELECT NUMERO FROM KORVA.CLAUSULA_IN WHERE CHAVE = :CHAVE";
+    auto first = conn.session().prepare(text);
+    auto second = conn.session().prepare(text);
+    first->bind("CHAVE", Value(std::int32_t(1)));
+    second->bind("CHAVE", Value(std::int32_t(2)));
+    first->execute();
+    second->execute();
+    std::vector<Value> a, b;
+    ASSERT_TRUE(first->fetch(a));
+    ASSERT_TRUE(second->fetch(b));
+    EXPECT_EQ(a[0].toInt64(), 10);
+    EXPECT_EQ(b[0].toInt64(), 20);
+    first.reset();
+    second.reset();
+    EXPECT_EQ(scalar(conn, text, {{"CHAVE", Value(std::int32_t(2))}}).toInt64(), 20);
+    EXPECT_EQ(scalar(conn, text, {{"CHAVE", Value(std::int32_t(1))}}).toInt64(), 10);
+    EXPECT_EQ(errorOf([&] { fetch(conn, text); }).left(9), "Parâmetro");
+    EXPECT_TRUE(errorOf([&] { conn.session().prepare(text)->execute(); }).startsWith("ORA-01008"));
+}
+
 TEST_F(EmbeddedSession, TraceListsTheStatementsAsReceived) {
     Connection conn;
     db.configure(conn);
