@@ -1,11 +1,12 @@
 // r5-bench-queries: creates (or reuses) a demo slaughter day on one production line with
 // half-carcass bands and prints, for each statement of the report, its rows, wall time
-// and the process's peak memory so far.
-//   r5-bench-queries [--path DIR] [--animals N] [--date YYYY-MM-DD]
+// and the process's peak memory so far, beginning with the floor of the main query.
+//   r5-bench-queries [--path DIR] [--animals N] [--date YYYY-MM-DD] [--plan | --sql FILE]
 //                    [--server URI --admin-user NAME]
 // Default DIR: <build>/bench/demo-<N>; a database already there is reused. With --server the
 // same rows are copied into that empty PostgreSQL database (administrator's password from
-// PGPASSWORD or the password file) and the statements run there.
+// PGPASSWORD or the password file) and the statements run there (--plan and --sql are
+// for the embedded database).
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "postgres/pg_client.h"
 #include "postgres/pg_driver.h"
 #include "reports/rastreabilidade_model.h"
+#include "reports/report_sql.h"
 #include "session/runtime_folder.h"
 
 namespace {
@@ -111,6 +114,40 @@ void measure(const char* name, const std::function<long()>& step) {
     std::fflush(stdout);
 }
 
+// The main query's two row sets with plain columns in place of the computed ones: the same
+// sources, joins and conditions, each made distinct, in the report's order.
+QString floorStatement(const QString& report) {
+    static const QString kColumns =
+        "R.ID_REGISTRO_ABATE, R.ID_LOTE_ABATE, R.SEQUENCIA_ABATE, L.SEQUENCIA, L.NUMERO_LOTE, "
+        "R.NUMERO_BRINCO, D.NUMERO_DIA, LI.DESCRICAO, DA.SIGLA, DA.ID_DESTINO_ABATE, LI.SIF, "
+        "LI.LOCAL_PRODUCAO, E.SIF AS SIF_EMPRESA, E.CIDADE, E.UF, R.PROCEDENCIA_CURRAL, "
+        "R.PROCEDENCIA_CLASSFINAL, R.PROCEDENCIA_CLASSFINAL_B, PR.UTILIZA_DESCLASSIFICACAO_BANDA";
+    const QString from = "FROM KORVA_PEC.REGISTRO_ABATE R";
+    const QString end = "WHERE K.CHAVE = 3))";
+    QStringList sets;
+    for (qsizetype at = report.indexOf(from); at >= 0; at = report.indexOf(from, at + 1)) {
+        const qsizetype stop = report.indexOf(end, at);
+        if (stop < 0) break;
+        sets << report.mid(at, stop + end.size() - at);
+    }
+    if (sets.size() != 2) throw std::runtime_error("main query: its two row sets not found");
+    return "SELECT * FROM (SELECT DISTINCT 'A' AS BANDA, " + kColumns + "\n" + sets[0] +
+           "\nUNION ALL\nSELECT DISTINCT 'B' AS BANDA, " + kColumns + "\n" + sets[1] +
+           ") B ORDER BY B.SEQUENCIA, B.SEQUENCIA_ABATE, B.BANDA";
+}
+
+// EXPLAIN QUERY PLAN of a statement as the driver hands it to SQLite.
+void printPlan(r5::data::Connection& connection, const QString& text,
+               const std::function<void(r5::data::Query&)>& bind) {
+    r5::data::Query q(connection);
+    q.setText("EXPLAIN QUERY PLAN " + text);
+    bind(q);
+    for (const auto& row : q.fetchAll().rows) {
+        std::printf("%4lld %4lld  %s\n", static_cast<long long>(row[0].toInt64()),
+                    static_cast<long long>(row[1].toInt64()), qPrintable(row[3].toString()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,11 +159,17 @@ int main(int argc, char** argv) {
                      {"animals", "animals on the day", "N", "20000"},
                      {"date", "slaughter date", "YYYY-MM-DD", "2024-06-03"},
                      {"server", "empty PostgreSQL database to run on (libpq URI)", "URI"},
-                     {"admin-user", "the server's administrator", "NAME"}});
+                     {"admin-user", "the server's administrator", "NAME"},
+                     {"sql", "time the statement in FILE instead (run parameters bound)", "FILE"},
+                     {"plan", "print the query plans of the main query and the summaries"}});
     args.addHelpOption();
     args.process(app);
     const int animals = args.value("animals").toInt();
     const QDate date = QDate::fromString(args.value("date"), Qt::ISODate);
+    if (args.isSet("server") && (args.isSet("plan") || args.isSet("sql"))) {
+        std::fprintf(stderr, "r5-bench-queries: --plan and --sql are for the embedded database\n");
+        return 2;
+    }
     if (animals < 1 || !date.isValid()) {
         std::fprintf(stderr, "r5-bench-queries: invalid --animals or --date\n");
         return 2;
@@ -170,6 +213,33 @@ int main(int argc, char** argv) {
         p.idLinhaProducao = kLinha;
         p.dataAbate = r5::data::DateTime::fromDate(date);
 
+        const auto bindRun = [&](r5::data::Query& q) {
+            q.setFloat("ID_LINHA_PRODUCAO", p.idLinhaProducao);
+            q.setDateTime("DATA_ABATE", p.dataAbate);
+            q.setFloat("SITUACAO", 2);
+            q.setFloat("ID_LOTE_ABATE", 0);
+            q.setFloat("FILTRAR_DESTINO", 0);
+        };
+        if (args.isSet("plan")) {
+            for (const char* name : {"Q_Relatorio", "Q_RESUMO", "Q_Resumo_Idade"}) {
+                std::printf("\n%s\n", name);
+                printPlan(connection, r5::reports::reportSqlLines(name).join('\n'), bindRun);
+            }
+            return 0;
+        }
+        if (args.isSet("sql")) {
+            QFile file(args.value("sql"));
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read " + args.value("sql").toStdString());
+            const QString text = QString::fromUtf8(file.readAll());
+            printPlan(connection, text, bindRun);
+            r5::data::Query q(connection);
+            q.setText(text);
+            bindRun(q);
+            measure(qPrintable(QFileInfo(args.value("sql")).fileName()),
+                    [&] { return long(q.fetchAll().rows.size()); });
+            return 0;
+        }
         std::printf("\n%-44s %8s %10s %10s %12s\n", "statement", "rows", "wall ms", "cpu ms",
                     "peak RSS MB");
         measure("Q_LinhaProducao", [&] {
@@ -180,6 +250,21 @@ int main(int argc, char** argv) {
             model.loadLots(kEmpresa, p.dataAbate);
             return long(model.cds_Lote().recordCount());
         });
+        // The floor: the main query's rows through the same joins and conditions, with plain
+        // columns only (no routine, no correlated test, no window), fetched as the report
+        // fetches; and the same counted inside SQLite without handing rows over.
+        const QString floor = floorStatement(r5::reports::reportSqlLines("Q_Relatorio").join('\n'));
+        for (const auto& [name, text] : {std::pair{"floor (plain columns, fetched)", floor},
+                                         std::pair{"floor (plain columns, counted in SQLite)",
+                                                   "SELECT COUNT(*) FROM (" + floor + ")"}}) {
+            r5::data::Query q(connection);
+            q.setText(text);
+            bindRun(q);
+            measure(name, [&] {
+                const auto rows = q.fetchAll().rows;
+                return rows.size() == 1 ? long(rows[0][0].toInt64()) : long(rows.size());
+            });
+        }
         const std::pair<const char*, r5::reports::Situacao> runs[] = {
             {"Q_Relatorio (Todas, run)", r5::reports::Situacao::Todas},
             {"Q_Relatorio (Conforme)", r5::reports::Situacao::Conforme},
