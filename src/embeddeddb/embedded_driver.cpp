@@ -1,6 +1,7 @@
 #include "embeddeddb/embedded_driver.h"
 
 #include <QRegularExpression>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -88,6 +89,7 @@ class SqlDriverStatement : public r5::data::DriverStatement {
         }
         bound_.assign(sqlite3_bind_parameter_count(stmt_.get()) + 1, false);
         for (const ColumnDesc& c : columns_) isDate_.push_back(c.type == SourceType::Date);
+        recent_.resize(columns_.size());
     }
 
     ~SqlDriverStatement() override {
@@ -142,16 +144,31 @@ class SqlDriverStatement : public r5::data::DriverStatement {
     bool fetch(std::vector<Value>& row) override {
         if (!hasRow_) return false;
         row.clear();
-        for (int i = 0; i < int(columns_.size()); ++i) {
-            Value v = readValue(stmt_.get(), i);
-            if (isDate_[i] && !v.isNull()) v = Value(r5::data::DateTime{v.toDouble()});
-            row.push_back(std::move(v));
-        }
+        for (int i = 0; i < int(columns_.size()); ++i) row.push_back(readColumn(i));
         hasRow_ = step();
         return true;
     }
 
   private:
+    // A text equal to the column's text on the row before shares that row's string: report
+    // columns repeat the lot's, the line's and the company's texts on every row.
+    Value readColumn(int i) {
+        sqlite3_stmt* stmt = stmt_.get();
+        if (isDate_[i] || sqlite3_column_type(stmt, i) != SQLITE_TEXT) {
+            Value v = readValue(stmt, i);
+            if (isDate_[i] && !v.isNull()) v = Value(r5::data::DateTime{v.toDouble()});
+            return v;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int bytes = sqlite3_column_bytes(stmt, i);
+        RecentText& recent = recent_[std::size_t(i)];
+        if (recent.utf8.size() != bytes || std::memcmp(recent.utf8.constData(), text, bytes) != 0) {
+            recent.utf8 = QByteArray(text, bytes);
+            recent.text = QString::fromUtf8(recent.utf8);
+        }
+        return Value(recent.text);
+    }
+
     bool step() {
         const int rc = sqlite3_step(stmt_.get());
         if (rc == SQLITE_ROW) return true;
@@ -190,6 +207,11 @@ class SqlDriverStatement : public r5::data::DriverStatement {
     bool procedureCall_;
     std::vector<ColumnDesc> columns_;
     std::vector<bool> isDate_;
+    struct RecentText {
+        QByteArray utf8;
+        QString text;
+    };
+    std::vector<RecentText> recent_;  // per column, the last text read
     std::vector<bool> bound_;
     bool hasRow_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -52,10 +53,24 @@ void resultError(sqlite3_context* ctx, const QString& message) {
     sqlite3_result_error(ctx, utf8.constData(), int(utf8.size()));
 }
 
+// The parts are joined as the UTF-8 SQLite holds them; only numbers are formatted.
 void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    QString out;
-    for (int i = 0; i < argc; ++i) out += textOf(ctx, argv[i]);
-    resultText(ctx, out);
+    QByteArray out;
+    for (int i = 0; i < argc; ++i) {
+        switch (sqlite3_value_type(argv[i])) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                out += textOf(ctx, argv[i]).toUtf8();
+                break;
+            default:
+                out.append(reinterpret_cast<const char*>(sqlite3_value_text(argv[i])),
+                           sqlite3_value_bytes(argv[i]));
+        }
+    }
+    if (out.isEmpty()) return sqlite3_result_null(ctx);  // Oracle: '' is NULL
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
 void nvlFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -130,9 +145,26 @@ void substrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i) {
         if (isNullArg(argv[i])) return sqlite3_result_null(ctx);
     }
-    const QString s = textOf(ctx, argv[0]);
+    // From the start, for at least as many characters as the text has bytes: the whole text.
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) > 0 &&
+        std::abs(sqlite3_value_double(argv[1])) < 2 && sqlite3_value_double(argv[1]) > -1 &&
+        (argc == 2 || std::trunc(sqlite3_value_double(argv[2])) >= sqlite3_value_bytes(argv[0])))
+        return sqlite3_result_value(ctx, argv[0]);
+    // A text of ASCII characters only is cut by its bytes; any other goes through QString.
+    const unsigned char* ascii = nullptr;
+    std::int64_t n = 0;
+    QString s;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        ascii = sqlite3_value_text(argv[0]);
+        n = sqlite3_value_bytes(argv[0]);
+        if (std::any_of(ascii, ascii + n, [](unsigned char c) { return c >= 0x80; }))
+            ascii = nullptr;
+    }
+    if (!ascii) {
+        s = textOf(ctx, argv[0]);
+        n = s.size();
+    }
     const auto position = std::int64_t(std::trunc(sqlite3_value_double(argv[1])));
-    const std::int64_t n = s.size();
     std::int64_t start = position > 0 ? position - 1 : position == 0 ? 0 : n + position;
     if (start < 0 || start >= n) return sqlite3_result_null(ctx);
     std::int64_t length = n - start;
@@ -141,6 +173,9 @@ void substrFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (l < 1) return sqlite3_result_null(ctx);
         length = std::min<std::int64_t>(length, std::int64_t(l));
     }
+    if (ascii)
+        return sqlite3_result_text(ctx, reinterpret_cast<const char*>(ascii + start), int(length),
+                                   SQLITE_TRANSIENT);
     resultText(ctx, s.mid(start, length));
 }
 

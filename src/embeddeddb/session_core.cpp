@@ -67,7 +67,9 @@ SessionCore::SessionCore(const QString& directory, const QString& userName, cons
     if (hash.isEmpty() || !verifyPassword(hash, password)) {
         throw DatabaseError("ORA-01017: invalid username/password; logon denied");
     }
-    db_ = openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    // A session is used by one thread at a time, so SQLite's own locking of it is left out.
+    db_ = openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                                       SQLITE_OPEN_NOMUTEX);
     execScript(db(),
                "PRAGMA case_sensitive_like = ON;" + dualDdl());  // LIKE is case-sensitive in Oracle
     attachMemorySchema("KORVA_SESSION", traceDdl());
