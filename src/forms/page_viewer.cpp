@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <limits>
+#include <utility>
 
 namespace r5::forms {
 
@@ -23,7 +25,9 @@ PageViewer::PageViewer(QWidget* parent)
 }
 
 void PageViewer::setDocument(r5::engine::Document document) {
-    document_ = std::make_shared<const r5::engine::Document>(std::move(document));
+    document_ = std::make_shared<r5::engine::Document>(std::move(document));
+    complete_ = true;
+    wanted_ = 0;
     page_ = 0;
     cachedPage_ = -1;
     relayout();
@@ -31,11 +35,72 @@ void PageViewer::setDocument(r5::engine::Document document) {
     horizontalScrollBar()->setValue(0);
     viewport()->update();
     emit pageChanged();
-    setStatus(pageCount() ? tr("Página %1 de %2").arg(absolutePageNo()).arg(pageCount())
-                          : tr("Nenhuma página"));
+    showPageStatus();
+}
+
+void PageViewer::startDocument(QMarginsF margins, QString title) {
+    r5::engine::Document empty;
+    empty.margins = margins;
+    empty.title = std::move(title);
+    setDocument(std::move(empty));
+    complete_ = false;
+    showPageStatus();
+}
+
+void PageViewer::addPage(r5::engine::Page page) {
+    document_->pages.push_back(std::move(page));
+    if (pageCount() == 1) {  // the first page shows at once
+        relayout();
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        emit pageChanged();
+    }
+    if (wanted_ && wanted_ <= pageCount()) {
+        const int wanted = std::exchange(wanted_, 0);
+        gotoPage(wanted);
+        return;
+    }
+    showPageStatus();
+}
+
+void PageViewer::finishDocument() {
+    complete_ = true;
+    if (wanted_) {
+        const int wanted = std::exchange(wanted_, 0);
+        gotoPage(wanted);  // the nearest page there is
+        return;
+    }
+    showPageStatus();
+}
+
+void PageViewer::lastPage() {
+    if (!complete_) {
+        wanted_ = std::numeric_limits<int>::max();  // shown once the last page exists
+        showPageStatus();
+        return;
+    }
+    gotoPage(pageCount());
+}
+
+void PageViewer::showPageStatus() {
+    if (complete_) {
+        setStatus(pageCount() ? tr("Página %1 de %2").arg(absolutePageNo()).arg(pageCount())
+                              : tr("Nenhuma página"));
+    } else if (!pageCount()) {
+        setStatus(tr("Gerando as páginas..."));
+    } else {
+        setStatus(
+            tr("Página %1 de %2 (gerando as demais...)").arg(absolutePageNo()).arg(pageCount()));
+    }
 }
 
 void PageViewer::gotoPage(int absolutePageNo) {
+    if (!complete_ && absolutePageNo > pageCount()) {
+        wanted_ = absolutePageNo;  // shown when it arrives
+        showPageStatus();
+        return;
+    }
+    wanted_ = 0;
     if (!pageCount()) return;
     const int page = std::clamp(absolutePageNo, 1, pageCount()) - 1;
     if (page != page_) {
@@ -44,7 +109,7 @@ void PageViewer::gotoPage(int absolutePageNo) {
         viewport()->update();
     }
     emit pageChanged();
-    setStatus(tr("Página %1 de %2").arg(this->absolutePageNo()).arg(pageCount()));
+    showPageStatus();
 }
 
 void PageViewer::setZoomSetting(ZoomSetting setting) {

@@ -20,6 +20,13 @@ class PageViewer : public QAbstractScrollArea {
 
     // Shows page 1 of `document`.
     void setDocument(r5::engine::Document document);
+    // A document whose pages come one at a time: page 1 shows as soon as it is added. Until
+    // finishDocument(), a page asked for that does not exist yet (the last page included)
+    // is shown when it arrives, and the status says that pages are still being produced.
+    void startDocument(QMarginsF margins, QString title);
+    void addPage(r5::engine::Page page);
+    void finishDocument();
+    bool complete() const { return complete_; }
     const r5::engine::Document& document() const { return *document_; }
     int pageCount() const { return document_->pageCount(); }
 
@@ -30,7 +37,7 @@ class PageViewer : public QAbstractScrollArea {
     void firstPage() { gotoPage(1); }
     void priorPage() { gotoPage(absolutePageNo() - 1); }
     void nextPage() { gotoPage(absolutePageNo() + 1); }
-    void lastPage() { gotoPage(pageCount()); }
+    void lastPage();
 
     ZoomChoice zoom() const { return zoom_; }
     void setZoomSetting(ZoomSetting setting);
@@ -53,9 +60,12 @@ class PageViewer : public QAbstractScrollArea {
   private:
     void relayout();
     void setStatus(const QString& status);
+    void showPageStatus();
     const QPixmap& pagePicture();
 
-    std::shared_ptr<const r5::engine::Document> document_;
+    std::shared_ptr<r5::engine::Document> document_;
+    bool complete_ = true;
+    int wanted_ = 0;  // a page asked for before it was produced (1-based), 0 when none
     int page_ = 0;
     ZoomChoice zoom_;
     PageViewGeometry geometry_;

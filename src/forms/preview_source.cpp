@@ -4,6 +4,31 @@
 
 namespace r5::forms {
 
+namespace {
+
+// The pages of a document already produced.
+class DocumentStream : public PageStream {
+  public:
+    explicit DocumentStream(r5::engine::Document document) : document_(std::move(document)) {}
+    bool next(r5::engine::Page& page) override {
+        if (next_ >= document_.pages.size()) return false;
+        page = std::move(document_.pages[next_++]);
+        return true;
+    }
+    QMarginsF margins() const override { return document_.margins; }
+    QString title() const override { return document_.title; }
+
+  private:
+    r5::engine::Document document_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PageStream> PreviewSource::start() {
+    return std::make_unique<DocumentStream>(produce());
+}
+
 bool PreviewSource::print(QWidget* parent, const r5::engine::Document* shown) {
     return printWithDialog([this] { return produce(); }, parent, shown);
 }

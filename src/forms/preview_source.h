@@ -1,17 +1,31 @@
 #pragma once
 // What the preview window needs of a report: its pages, produced on demand,
 // and printing it.
+#include <memory>
+
 #include "reportengine/page_model.h"
 
 class QWidget;
 
 namespace r5::forms {
 
+// A report's pages handed out one at a time while the rest are still to come.
+class PageStream {
+  public:
+    virtual ~PageStream() = default;
+    // The next page; false when the report is complete. Throws with the failure's text.
+    virtual bool next(r5::engine::Page& page) = 0;
+    virtual QMarginsF margins() const = 0;  // mm
+    virtual QString title() const = 0;
+};
+
 class PreviewSource {
   public:
     virtual ~PreviewSource() = default;
     // Produces the report's pages; throws (with the failure's text) when it cannot.
     virtual r5::engine::Document produce() = 0;
+    // Starts producing the pages one at a time; by default they all come from produce().
+    virtual std::unique_ptr<PageStream> start();
     // Prints the report through the print dialog, producing it again once the dialog is
     // accepted: the paper shows the data and the time of the print, not the pages on screen.
     // `shown` (the pages on screen, or null) gives the dialog its paper and page range.

@@ -1,6 +1,7 @@
 #include "forms/preview_window.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -241,12 +242,49 @@ void TCF_Preview7::NumEdit1Enter(QObject*) {
 
 void TCF_Preview7::producePages() {
     producing_ = false;
-    if (!report_ || Executed) return;
+    if (!report_ || Executed || production_) return;
     // A failure leaves Executed false: the next focus gain tries again.
     runReportingErrors(this, [this] {
-        ppViewer1->setDocument(report_->produce());
-        Executed = true;
+        production_ = report_->start();
+        ppViewer1->startDocument(production_->margins(), production_->title());
+        produceSlice();
     });
+}
+
+// Pages for about a tenth of a second, then the events that waited; the first page is
+// shown as soon as it exists.
+void TCF_Preview7::produceSlice() {
+    constexpr qint64 kSliceMs = 100;
+    if (!production_) return;
+    bool more = true;
+    const bool ok = runReportingErrors(this, [&] {
+        QElapsedTimer slice;
+        slice.start();
+        do {
+            r5::engine::Page page;
+            more = production_->next(page);
+            if (more) ppViewer1->addPage(std::move(page));
+        } while (more && production_ && ppViewer1->pageCount() > 1 && slice.elapsed() < kSliceMs);
+    });
+    if (!production_) return;  // the window closed meanwhile
+    if (ok && more) {
+        QTimer::singleShot(0, this, [this] { produceSlice(); });
+        return;
+    }
+    production_.reset();
+    ppViewer1->finishDocument();
+    Executed = ok;
+}
+
+void TCF_Preview7::stopProducing() {
+    if (!production_) return;
+    production_.reset();
+    ppViewer1->finishDocument();
+}
+
+void TCF_Preview7::done(int result) {
+    stopProducing();  // nothing more is produced for a closed window
+    QDialog::done(result);
 }
 
 void TCF_Preview7::NumEdit1Exit(QObject*) {
@@ -343,6 +381,8 @@ void TCF_Preview7::SpeedButton6Click(QObject*) { ppViewer1->lastPage(); }
 
 void TCF_Preview7::B_ImprimeClick(QObject*) {
     if (!report_) return;
+    // The print dialog offers the pages on screen: those still to come are produced first.
+    while (production_) produceSlice();
     // Printing produces the report again; the pages on screen stay as they are.
     runReportingErrors(
         this, [this] { report_->print(this, Executed ? &ppViewer1->document() : nullptr); });

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // TCF_Preview7: the maximized modal window in which a report is looked at
 // before printing. The page box NumEdit1 is also the keyboard hub for paging
 // and scrolling; the pages are produced when it first takes the focus.
@@ -20,6 +21,7 @@ class TNumEdit;
 class TSpeedButton;
 class PageViewer;
 class PreviewSource;
+class PageStream;
 
 class TCF_Preview7 : public QDialog {
     Q_OBJECT
@@ -58,6 +60,8 @@ class TCF_Preview7 : public QDialog {
     void SpeedButton1Click(QObject* sender);  // print; bound to no control
     void SpeedButton2Click(QObject* sender);  // close; bound to no control
 
+    void done(int result) override;
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -72,8 +76,13 @@ class TCF_Preview7 : public QDialog {
     void ppViewer1StatusChange(QObject* sender);
     void AdrockComboBox1Change(QObject* sender);
     void producePages();
+    void produceSlice();
+    void stopProducing();
 
     PreviewSource* report_ = nullptr;
+    // The pages still to come while the first ones are shown; produced on the event loop,
+    // a slice at a time, so the window answers the user meanwhile.
+    std::unique_ptr<PageStream> production_;
     bool Executed = false;
     bool producing_ = false;  // production is queued
 };

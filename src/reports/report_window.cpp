@@ -118,6 +118,18 @@ class TF_RRastreabilidadeAbateAnaliticoV6::ControlEvents : public QObject {
 
 namespace {
 
+class ProductionStream : public r5::forms::PageStream {
+  public:
+    explicit ProductionStream(r5::engine::Production production)
+        : production_(std::move(production)) {}
+    bool next(r5::engine::Page& page) override { return production_.next(page); }
+    QMarginsF margins() const override { return production_.margins(); }
+    QString title() const override { return production_.title(); }
+
+  private:
+    r5::engine::Production production_;
+};
+
 // The report as the preview and the printer see it.
 class ReportSource : public r5::forms::PreviewSource {
   public:
@@ -125,6 +137,11 @@ class ReportSource : public r5::forms::PreviewSource {
     r5::engine::Document produce() override {
         r5::engine::ensureReportFonts();
         return report_.produce();
+    }
+    // The preview shows the first pages while the rest are produced.
+    std::unique_ptr<r5::forms::PageStream> start() override {
+        r5::engine::ensureReportFonts();
+        return std::make_unique<ProductionStream>(report_.start());
     }
 
   private:

@@ -77,6 +77,13 @@ class TinyReport : public PreviewSource {
     bool realPrint = false;
     QList<int> printedPages;
 
+  protected:
+    // The report at its first row, for a production of its own.
+    r5::engine::Report& report() {
+        data_.first();
+        return report_;
+    }
+
   private:
     r5::data::Dataset data_;
     r5::engine::Report report_;
@@ -112,6 +119,139 @@ bool runPreview(TinyReport& report, const std::function<void(TCF_Preview7&)>& bo
 
 void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
+}
+
+// The tiny report handed out a page at a time, as the real report does; counts the pages
+// asked for and whether the production still exists.
+class StreamedReport : public TinyReport {
+  public:
+    std::unique_ptr<PageStream> start() override {
+        ++produced;
+        alive = true;
+        return std::make_unique<Stream>(*this, report().start());
+    }
+    int nextCalls = 0;
+    bool alive = false;
+
+  private:
+    class Stream : public PageStream {
+      public:
+        Stream(StreamedReport& owner, r5::engine::Production production)
+            : owner_(owner), production_(std::move(production)) {}
+        ~Stream() override { owner_.alive = false; }
+        bool next(r5::engine::Page& page) override {
+            ++owner_.nextCalls;
+            return production_.next(page);
+        }
+        QMarginsF margins() const override { return production_.margins(); }
+        QString title() const override { return production_.title(); }
+
+      private:
+        StreamedReport& owner_;
+        r5::engine::Production production_;
+    };
+};
+
+// Shows the streamed report; `onFirstPage` runs from the event loop right after page 1 is
+// shown (before the next pages are produced), `atEnd` once all pages exist or the window
+// closed. False when the deadline had to close the window.
+bool runStreamed(StreamedReport& report, const std::function<void(TCF_Preview7&)>& onFirstPage,
+                 const std::function<void(TCF_Preview7&)>& atEnd) {
+    TCF_Preview7 w;
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &w, [&] {
+        timedOut = true;
+        w.close();
+    });
+    deadline.start(20000);
+    bool first = true;
+    QObject::connect(w.ppViewer1, &PageViewer::pageChanged, &w, [&] {
+        if (!first || w.ppViewer1->pageCount() != 1) return;
+        first = false;
+        QTimer::singleShot(0, &w, [&] { onFirstPage(w); });
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+        if (!w.executed()) return;
+        poll.stop();
+        atEnd(w);
+        w.close();
+    });
+    poll.start(5);
+    w.Execute(report);
+    return !timedOut;
+}
+
+// Page 1 is shown while the rest are produced and the status says so; the last-page command
+// and a page typed in the box wait for their page; at the end all is as usual.
+TEST(Preview, FirstPageShowsWhileTheRestAreProduced) {
+    struct Case {
+        const char* what;
+        std::function<void(TCF_Preview7&)> ask;
+        int shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing asked", [](TCF_Preview7&) {}, 1},
+        {"last page", [](TCF_Preview7& w) { QTest::mouseClick(w.SpeedButton6, Qt::LeftButton); },
+         kPages},
+        {"page 6 typed",
+         [](TCF_Preview7& w) {
+             w.NumEdit1->selectAll();
+             QTest::keyClicks(w.NumEdit1, "6");
+             QTest::keyClick(w.NumEdit1, Qt::Key_Return);
+         },
+         6},
+        {"page 60 typed",
+         [](TCF_Preview7& w) {
+             w.NumEdit1->selectAll();
+             QTest::keyClicks(w.NumEdit1, "60");
+             QTest::keyClick(w.NumEdit1, Qt::Key_Return);
+         },
+         kPages},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamedReport report;
+        bool completeAtFirstPage = true;
+        QString statusAtFirstPage, statusAfterAsking;
+        int pageAfterAsking = 0;
+        bool ended = false;
+        EXPECT_TRUE(runStreamed(
+            report,
+            [&](TCF_Preview7& w) {
+                completeAtFirstPage = w.ppViewer1->complete();
+                statusAtFirstPage = w.L_Status->text();
+                c.ask(w);
+                pageAfterAsking = w.ppViewer1->absolutePageNo();
+                statusAfterAsking = w.L_Status->text();
+            },
+            [&](TCF_Preview7& w) {
+                ended = true;
+                EXPECT_EQ(w.ppViewer1->pageCount(), kPages);
+                EXPECT_EQ(w.ppViewer1->absolutePageNo(), c.shown);
+                EXPECT_EQ(w.NumEdit1->text(), QString::number(c.shown));
+                EXPECT_EQ(w.L_Status->text(), QString("Página %1 de %2").arg(c.shown).arg(kPages));
+            }));
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(completeAtFirstPage);
+        EXPECT_EQ(statusAtFirstPage, "Página 1 de 1 (gerando as demais...)");
+        EXPECT_EQ(pageAfterAsking, 1);  // the page asked for does not exist yet
+        EXPECT_TRUE(statusAfterAsking.contains("gerando")) << statusAfterAsking.toStdString();
+        EXPECT_EQ(report.produced, 1);
+        EXPECT_EQ(report.nextCalls, kPages + 1);
+        EXPECT_FALSE(report.alive);
+    }
+}
+
+// Closing the window while pages are still to come ends the production there.
+TEST(Preview, ClosingStopsTheProduction) {
+    StreamedReport report;
+    EXPECT_TRUE(runStreamed(
+        report, [](TCF_Preview7& w) { w.close(); }, [](TCF_Preview7&) {}));
+    EXPECT_FALSE(report.alive);
+    EXPECT_EQ(report.nextCalls, 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -130,16 +131,21 @@ int main(int argc, char** argv) {
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* preview = r5::forms::CF_Preview7.data();
             if (!preview || !preview->isVisible()) return;
-            if (!preview->executed() && clock.elapsed() < kDeadlineMs) return;
+            // The picture is taken as soon as the page exists; the rest may still be coming.
+            const int page = parser.value("page").toInt();
+            const auto shown = [&] {
+                return preview->ppViewer1->pageCount() >= std::max(page, 1) || preview->executed();
+            };
+            if (!shown() && clock.elapsed() < kDeadlineMs) return;
             poll.stop();
             preview->setWindowState(Qt::WindowNoState);
             preview->resize(kPreviewSize);
-            preview->ppViewer1->gotoPage(parser.value("page").toInt());
+            preview->ppViewer1->gotoPage(page);
             QApplication::processEvents();
-            taken = preview->executed() && save(preview, out);
+            taken = shown() && save(preview, out);
             preview->B_Sair->click();
         });
-        poll.start(50);
+        poll.start(10);
         // A failed run shows its message box: close it rather than wait for a user.
         QTimer::singleShot(kDeadlineMs + 5000, &window, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
