@@ -206,12 +206,15 @@ TEST_F(HostTest, CheckPrintsNoQtWarningUnlessTheRuntimeFolderIsUnsafe) {
         const auto r = run(settings(embedded(), db.logon.password), {"--check"});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_TRUE(r.out.startsWith("Data/hora do servidor: ")) << r.out.toStdString();
-        if (*c.warning)
+        if (*c.warning) {
             EXPECT_TRUE(r.err.startsWith(c.warning)) << r.err.toStdString();
-        else
+        } else {
             EXPECT_EQ(r.err, "");
+        }
         EXPECT_EQ(QFileInfo(fallback).isDir(), c.fallbackExpected);
-        if (c.fallbackExpected) EXPECT_EQ(QFile::permissions(fallback), kPrivate);
+        if (c.fallbackExpected) {
+            EXPECT_EQ(QFile::permissions(fallback), kPrivate);
+        }
     }
 }
 
