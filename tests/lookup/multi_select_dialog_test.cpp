@@ -67,8 +67,6 @@ class MultiSelectLookup : public ::testing::Test {
     std::unique_ptr<TF_PesquisaGlobal7Report> dialog;
 };
 
-}  // namespace
-
 TEST_F(MultiSelectLookup, DestinationStatementOpensReadyAndReturnsCheckedCodes) {
     QStringList columns, visibleHeaders, rows;
     QString column, op;
@@ -317,3 +315,5 @@ TEST_F(MultiSelectLookup, EnterSearchesInTheSearchBoxAndAcceptsElsewhere) {
     ASSERT_TRUE(accepted.has_value());
     EXPECT_EQ(*accepted, QStringList{"US"});
 }
+
+}  // namespace

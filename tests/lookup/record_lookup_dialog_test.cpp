@@ -52,8 +52,6 @@ class RecordLookup : public ::testing::Test {
     TF_PesquisaGlobal7 dialog{db.connection};
 };
 
-}  // namespace
-
 TEST_F(RecordLookup, RowIdIsHiddenLeftOutOfTheListAndCounted) {
     QStringList items, visible;
     QString selected;
@@ -141,3 +139,5 @@ TEST_F(RecordLookup, BaseStatementFailureReachesTheCaller) {
                  r5::data::DatabaseError);
     EXPECT_FALSE(dialog.isVisible());
 }
+
+}  // namespace
