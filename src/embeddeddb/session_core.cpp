@@ -17,6 +17,8 @@ using r5::data::Value;
 
 namespace {
 
+constexpr int kCacheKiB = 64 * 1024;  // an upper bound: pages are cached as they are read
+
 const char* kSecurityFile = "korva_seg.sqlite";
 
 QString fileUri(const QString& path, const char* mode) {
@@ -70,8 +72,9 @@ SessionCore::SessionCore(const QString& directory, const QString& userName, cons
     // A session is used by one thread at a time, so SQLite's own locking of it is left out.
     db_ = openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                        SQLITE_OPEN_NOMUTEX);
-    execScript(db(),
-               "PRAGMA case_sensitive_like = ON;" + dualDdl());  // LIKE is case-sensitive in Oracle
+    // LIKE is case-sensitive in Oracle. The sorts and DISTINCTs of a report's statements
+    // stay in memory rather than in temporary files.
+    execScript(db(), "PRAGMA case_sensitive_like = ON; PRAGMA temp_store = MEMORY;" + dualDdl());
     attachMemorySchema("KORVA_SESSION", traceDdl());
     registerOracleFunctions(db(), &state_);
     sqlite3_set_authorizer(db(), &SessionCore::authorize, this);
@@ -108,6 +111,10 @@ void SessionCore::setRole(const QString& role, const QString& password) {
         SqlStatement attach(db(), QString("ATTACH DATABASE ?1 AS %1").arg(QLatin1String(s.schema)));
         attach.bind(1, fileUri(schemaFilePath(directory_, s.file), "ro"));
         attach.step();
+        // The stored schemas stay in the page cache once read (a day is a few megabytes).
+        execScript(
+            db(),
+            QString("PRAGMA %1.cache_size = -%2;").arg(QLatin1String(s.schema)).arg(kCacheKiB));
     }
     attachMemorySchema("KORVA", clausulaInDdl());
     registerPackageRoutines(*this);
