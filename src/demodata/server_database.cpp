@@ -54,21 +54,24 @@ void appendCopyValue(QByteArray& out, const Value& v, const QByteArray& type) {
     }
 }
 
-void copyTable(AdminConnection& source, PGconn* target, const QString& table) {
+// Copies `table` of the embedded database into `target` (its table on the server).
+void copyTable(AdminConnection& source, PGconn* target, const QString& table,
+               const QString& serverTable) {
     const r5::pg::ResultHandle columns = r5::pg::exec(
         target,
         "SELECT column_name, data_type FROM information_schema.columns "
         "WHERE table_schema || '.' || table_name = lower($1) ORDER BY ordinal_position",
-        {table});
+        {serverTable});
     QStringList names;
     std::vector<QByteArray> types;
     for (int i = 0; i < PQntuples(columns.get()); ++i) {
         names << QString::fromUtf8(PQgetvalue(columns.get(), i, 0));
         types.emplace_back(PQgetvalue(columns.get(), i, 1));
     }
-    const r5::pg::ResultHandle copy(PQexec(
-        target,
-        QString("COPY %1 (%2) FROM STDIN").arg(table, names.join(", ")).toUtf8().constData()));
+    const r5::pg::ResultHandle copy(PQexec(target, QString("COPY %1 (%2) FROM STDIN")
+                                                       .arg(serverTable, names.join(", "))
+                                                       .toUtf8()
+                                                       .constData()));
     if (PQresultStatus(copy.get()) != PGRES_COPY_IN)
         throw DatabaseError(r5::pg::serverMessage(target, copy.get()));
     SqlStatement rows = source.prepare(QString("SELECT %1 FROM %2").arg(names.join(", "), table));
@@ -104,13 +107,16 @@ void copyDatabaseToServer(const QString& directory, PGconn* admin, const QString
     r5::pg::execScript(admin, "BEGIN");
     try {
         r5::pg::createServerObjects(admin, persistentSchemaDdl(), rolePassword);
-        const r5::pg::ResultHandle tables =
-            r5::pg::exec(admin,
-                         "SELECT upper(schemaname || '.' || tablename) FROM pg_tables "
-                         "WHERE schemaname = ANY($1::name[]) ORDER BY 1",
-                         {"{korva_fis,korva_pcp,korva_pec}"});
-        for (int i = 0; i < PQntuples(tables.get()); ++i)
-            copyTable(source, admin, QString::fromUtf8(PQgetvalue(tables.get(), i, 0)));
+        for (const QString& schema : r5::pg::serverTableSchemas()) {
+            const QString data = r5::pg::dataSchema(schema);
+            const r5::pg::ResultHandle tables = r5::pg::exec(
+                admin, "SELECT upper(tablename) FROM pg_tables WHERE schemaname = lower($1)",
+                {data});
+            for (int i = 0; i < PQntuples(tables.get()); ++i) {
+                const QString table = QString::fromUtf8(PQgetvalue(tables.get(), i, 0));
+                copyTable(source, admin, schema + '.' + table, data + '.' + table);
+            }
+        }
         r5::pg::execScript(admin, "ANALYZE");
         r5::pg::createServerUser(admin, logon.userName, logon.password);
         if (beforeCommit) beforeCommit();

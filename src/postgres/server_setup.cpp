@@ -48,6 +48,8 @@ bool oneOfServerSchemas(const QString& qualifiedName) {
 
 QStringList serverTableSchemas() { return {"KORVA_FIS", "KORVA_PCP", "KORVA_PEC"}; }
 
+QString dataSchema(const QString& schema) { return schema.toUpper() + "_DADOS"; }
+
 QStringList serverTableDdl(const QString& oracleDdl) {
     static const QRegularExpression comment("--[^\n]*");
     static const QRegularExpression table(R"(^CREATE\s+TABLE\s+([\w.]+))",
@@ -62,11 +64,16 @@ QStringList serverTableDdl(const QString& oracleDdl) {
         statement = statement.trimmed();
         if (statement.isEmpty()) continue;
         if (const auto m = table.match(statement); m.hasMatch()) {
-            if (oneOfServerSchemas(m.captured(1))) out << convertTypes(statement);
+            const QString name = m.captured(1);
+            if (oneOfServerSchemas(name))
+                out << convertTypes(statement.replace(
+                    m.capturedStart(1), name.size(),
+                    dataSchema(name.section('.', 0, 0)) + '.' + name.section('.', 1)));
         } else if (const auto i = index.match(statement); i.hasMatch()) {
             if (oneOfServerSchemas(i.captured(1)))
                 out << QString("CREATE INDEX %1 ON %2.%3 %4")
-                           .arg(i.captured(2), i.captured(1), i.captured(3), i.captured(4));
+                           .arg(i.captured(2), dataSchema(i.captured(1)), i.captured(3),
+                                i.captured(4));
         } else {
             throw DatabaseError("instrução de esquema não reconhecida: " + statement.left(60));
         }
@@ -82,8 +89,11 @@ void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString&
     if (PQntuples(
             exec(admin, "SELECT 1 FROM pg_roles WHERE rolname = $1", {kServerRoleName}).get()) == 0)
         execScript(admin, "CREATE ROLE " + role + " NOLOGIN");
-    for (const QString& schema : serverTableSchemas() + QStringList{"KORVA"})
+    for (const QString& schema : serverTableSchemas()) {
         execScript(admin, "CREATE SCHEMA " + schema);
+        execScript(admin, "CREATE SCHEMA " + dataSchema(schema));
+    }
+    execScript(admin, "CREATE SCHEMA KORVA");
     for (const QString& statement : serverTableDdl(oracleDdl)) {
         try {
             execScript(admin, statement);
@@ -91,22 +101,30 @@ void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString&
             throw DatabaseError(e.message() + " em: " + statement.simplified().left(120));
         }
     }
+    // The routines name the views made below, which need the gate the script defines.
+    execScript(admin, "SET LOCAL check_function_bodies = off");
     execScript(admin, resourceText(":/postgres/sql/server_objects.sql"));
+    execScript(admin, "RESET check_function_bodies");
     exec(admin,
          "INSERT INTO korva_seg.papel (nome_papel, senha_hash) "
          "VALUES ($1, public.crypt($2, public.gen_salt('bf', 8))) "
          "ON CONFLICT (nome_papel) DO UPDATE SET senha_hash = EXCLUDED.senha_hash",
          {kServerRoleName, rolePassword});
+    // Each table is read through a view of the same name that shows its rows only to a
+    // session that gave the role password. The gate does not depend on the row, so it is
+    // checked once per statement and every index stays usable (row security would allow
+    // only leakproof comparisons in index scans, and numeric equality is not one).
+    QStringList dataSchemas;
+    for (const QString& schema : serverTableSchemas()) dataSchemas << dataSchema(schema).toLower();
     const ResultHandle tables = exec(
-        admin,
-        "SELECT schemaname || '.' || tablename FROM pg_tables WHERE schemaname = ANY($1::name[])",
-        {"{korva_fis,korva_pcp,korva_pec}"});
+        admin, "SELECT schemaname, tablename FROM pg_tables WHERE schemaname = ANY($1::name[])",
+        {'{' + dataSchemas.join(',') + '}'});
     for (int i = 0; i < PQntuples(tables.get()); ++i) {
-        const QString t = QString::fromUtf8(PQgetvalue(tables.get(), i, 0));
-        execScript(admin, QString("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
-                                  "CREATE POLICY papel_habilitado ON %1 FOR SELECT TO PUBLIC "
-                                  "USING ((SELECT korva_seg.papel_habilitado()))")
-                              .arg(t));
+        const QString data = QString::fromUtf8(PQgetvalue(tables.get(), i, 0));
+        const QString table = QString::fromUtf8(PQgetvalue(tables.get(), i, 1));
+        execScript(admin, QString("CREATE VIEW %1.%2 AS SELECT * FROM %3.%2 "
+                                  "WHERE (SELECT korva_seg.papel_habilitado())")
+                              .arg(data.chopped(int(QString("_dados").size())), table, data));
     }
     QString grants;
     for (const QString& schema : serverTableSchemas()) {

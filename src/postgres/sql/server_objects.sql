@@ -17,15 +17,20 @@ CREATE TABLE IF NOT EXISTS korva_seg.sessao_habilitada (
   nome_papel varchar(30) NOT NULL);
 REVOKE ALL ON korva_seg.papel, korva_seg.sessao_habilitada FROM PUBLIC;
 
--- True when this backend enabled KORVA_USER with its password.
+-- True when this backend enabled KORVA_USER with its password, or is the administrator who
+-- owns these objects (and reads the tables anyway).
+-- PL/pgSQL keeps its plan for the session; a SQL function would be planned again in every
+-- statement that names one of the views.
 CREATE OR REPLACE FUNCTION korva_seg.papel_habilitado() RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-  SELECT EXISTS (SELECT 1 FROM korva_seg.sessao_habilitada s
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  RETURN session_user = current_user
+      OR EXISTS (SELECT 1 FROM korva_seg.sessao_habilitada s
                   WHERE s.token = current_setting('korva.papel', true)
                     AND s.pid = pg_backend_pid()
                     AND s.usuario = session_user
-                    AND s.nome_papel = 'KORVA_USER')
-$$;
+                    AND s.nome_papel = 'KORVA_USER');
+END $$;
 
 -- SET ROLE <papel> IDENTIFIED BY <senha>: checks the grant and the password, then records a
 -- new token for this backend. Errors carry Oracle's codes.
@@ -150,29 +155,41 @@ BEGIN
                               AND u.codigo_empresa = empresa) THEN 1 ELSE 0 END;
 END $$;
 CREATE OR REPLACE FUNCTION korva_pec.pkg_lote_abate__nome_pecuarista_lote(lote numeric)
-RETURNS text LANGUAGE sql STABLE AS $$
-  SELECT nullif(p.nome, '')
+RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  nome text;
+BEGIN
+  SELECT p.nome INTO nome
     FROM korva_pec.lote_abate l
     JOIN korva_pec.propriedade_rural pr ON pr.id_propriedade_rural = l.id_propriedade_rural
     JOIN korva_pec.pecuarista p ON p.id_pecuarista = pr.id_pecuarista
-   WHERE l.id_lote_abate = lote AND (SELECT korva_seg.papel_habilitado())
-$$;
+   WHERE l.id_lote_abate = lote;
+  RETURN nullif(nome, '');
+END $$;
 CREATE OR REPLACE FUNCTION korva_pec.pkg_lote_abate__propriedade_rural_lote(lote numeric)
-RETURNS text LANGUAGE sql STABLE AS $$
-  SELECT nullif(pr.nome, '')
+RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  nome text;
+BEGIN
+  SELECT pr.nome INTO nome
     FROM korva_pec.lote_abate l
     JOIN korva_pec.propriedade_rural pr ON pr.id_propriedade_rural = l.id_propriedade_rural
-   WHERE l.id_lote_abate = lote AND (SELECT korva_seg.papel_habilitado())
-$$;
+   WHERE l.id_lote_abate = lote;
+  RETURN nullif(nome, '');
+END $$;
 CREATE OR REPLACE FUNCTION korva_pec.pkg_lote_abate__propriedade_rural_lote_cidade(lote numeric)
-RETURNS text LANGUAGE sql STABLE AS $$
-  SELECT nullif(pr.nome || CASE WHEN c.nome IS NULL THEN ''
-                                ELSE ' - ' || c.nome || '/' || c.uf END, '')
+RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+  nome text;
+BEGIN
+  SELECT concat(pr.nome, CASE WHEN c.nome IS NOT NULL THEN concat(' - ', c.nome, '/', c.uf) END)
+    INTO nome
     FROM korva_pec.lote_abate l
     JOIN korva_pec.propriedade_rural pr ON pr.id_propriedade_rural = l.id_propriedade_rural
     LEFT JOIN korva_fis.cidade c ON c.id_cidade = pr.id_cidade
-   WHERE l.id_lote_abate = lote AND (SELECT korva_seg.papel_habilitado())
-$$;
+   WHERE l.id_lote_abate = lote;
+  RETURN nullif(nome, '');
+END $$;
 -- The disqualification reasons of a carcass band up to an inspection point, each once,
 -- in line order.
 CREATE OR REPLACE FUNCTION korva_pec.pkg_historico_anomalia__anomalias_abate_ate_ponto(
