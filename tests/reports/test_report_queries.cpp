@@ -210,13 +210,10 @@ TEST_F(ReportQueries, SummariesBySituationDestinationAndAge) {
         SCOPED_TRACE(static_cast<int>(c.situacao));
         runLine(kLinhaBandas, c.situacao);
         model.openSummaries();
-        QStringList destinos = table(model.CDS_RESUMO(), QStringList{"DESTINO"} + counts);
-        QStringList idades =
-            table(model.cds_Resumo_Idade(), QStringList{"DESCRICAO_IDADE"} + counts);
-        destinos.sort();
-        idades.sort();
-        EXPECT_EQ(destinos, c.destinos);
-        EXPECT_EQ(idades, c.idades);
+        // In the order printed, which is the same on every database.
+        EXPECT_EQ(table(model.CDS_RESUMO(), QStringList{"DESTINO"} + counts), c.destinos);
+        EXPECT_EQ(table(model.cds_Resumo_Idade(), QStringList{"DESCRICAO_IDADE"} + counts),
+                  c.idades);
     }
 }
 
