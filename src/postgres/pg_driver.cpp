@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 #include "dataaccess/db_error.h"
 #include "dataaccess/driver.h"
@@ -246,8 +247,14 @@ class PgSession : public r5::data::DriverSession {
     }
 
     std::unique_ptr<r5::data::DriverStatement> prepare(const QString& sql) override {
-        return std::make_unique<PgStatement>(
-            *this, r5::oraclesql::rewriteOracleSql(sql, Dialect::PostgreSQL));
+        auto known = rewritten_.find(sql);
+        if (known == rewritten_.end()) {
+            if (rewritten_.size() >= kKeptStatements) rewritten_.clear();
+            known =
+                rewritten_.emplace(sql, r5::oraclesql::rewriteOracleSql(sql, Dialect::PostgreSQL))
+                    .first;
+        }
+        return std::make_unique<PgStatement>(*this, known->second);
     }
 
     bool lost() const override { return PQstatus(conn_.get()) != CONNECTION_OK; }
@@ -260,13 +267,37 @@ class PgSession : public r5::data::DriverSession {
             types.push_back(p.type);
             values.push_back(p.null ? nullptr : p.text.constData());
         }
-        ResultHandle r(PQexecParams(conn_.get(), sql.constData(), int(params.size()), types.data(),
-                                    values.data(), nullptr, nullptr, 0));
-        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-        const QString message = serverMessage(conn_.get(), r.get());
-        if (lost()) throw DatabaseError(QString(kLostMessage).arg(message));
-        throw DatabaseError(message);
+        return checked(
+            ResultHandle(PQexecParams(conn_.get(), sql.constData(), int(params.size()),
+                                      types.data(), values.data(), nullptr, nullptr, 0)));
+    }
+
+    // Runs a statement of the library through a prepared statement kept on the server for
+    // this session, one per text and parameter types: a statement run once per row (the lot
+    // legends' inserts) is parsed and planned once.
+    ResultHandle runPrepared(const QByteArray& sql, const std::vector<Parameter>& params) {
+        std::vector<Oid> types;
+        std::vector<const char*> values;
+        QByteArray key = sql;
+        for (const Parameter& p : params) {
+            types.push_back(p.type);
+            values.push_back(p.null ? nullptr : p.text.constData());
+            key += ' ' + QByteArray::number(p.type);
+        }
+        auto known = prepared_.find(key);
+        if (known == prepared_.end()) {
+            if (prepared_.size() >= kKeptStatements) {
+                checked(ResultHandle(PQexec(conn_.get(), "DEALLOCATE ALL")));
+                prepared_.clear();
+            }
+            const QByteArray name = "r5_" + QByteArray::number(++preparedCount_);
+            checked(ResultHandle(PQprepare(conn_.get(), name.constData(), sql.constData(),
+                                           int(types.size()), types.data())));
+            known = prepared_.emplace(key, name).first;
+        }
+        return checked(
+            ResultHandle(PQexecPrepared(conn_.get(), known->second.constData(), int(values.size()),
+                                        values.data(), nullptr, nullptr, 0)));
     }
 
     void enableRole(const QString& role, const QString& password) {
@@ -277,7 +308,22 @@ class PgSession : public r5::data::DriverSession {
     }
 
   private:
+    // The result when it succeeded; otherwise the server's message, or the lost-link one.
+    ResultHandle checked(ResultHandle r) {
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        const QString message = serverMessage(conn_.get(), r.get());
+        if (lost()) throw DatabaseError(QString(kLostMessage).arg(message));
+        throw DatabaseError(message);
+    }
+
+    // Statements kept per session; past this many (search texts vary) they start again.
+    static constexpr size_t kKeptStatements = 256;
+
     ConnHandle conn_;
+    std::unordered_map<QString, RewrittenStatement> rewritten_;
+    std::unordered_map<QByteArray, QByteArray> prepared_;  // text and types -> server name
+    int preparedCount_ = 0;
 };
 
 void PgStatement::execute() {
@@ -293,7 +339,7 @@ void PgStatement::execute() {
     }
     std::vector<Parameter> params;
     for (const Value& v : values_) params.push_back(toParameter(v));
-    ResultHandle r = session_.run(s_.sql.toUtf8(), params);
+    ResultHandle r = session_.runPrepared(s_.sql.toUtf8(), params);
     if (s_.kind == StatementKind::ProcedureCall) return;
     for (int c = 0; c < PQnfields(r.get()); ++c) columns_.push_back(describeColumn(r.get(), c));
     result_ = std::move(r);

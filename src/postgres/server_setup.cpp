@@ -111,9 +111,20 @@ void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString&
          "ON CONFLICT (nome_papel) DO UPDATE SET senha_hash = EXCLUDED.senha_hash",
          {kServerRoleName, rolePassword});
     // Each table is read through a view of the same name that shows its rows only to a
-    // session that gave the role password. The gate does not depend on the row, so it is
-    // checked once per statement and every index stays usable (row security would allow
-    // only leakproof comparisons in index scans, and numeric equality is not one).
+    // session that gave the role password (or to the administrator who owns them). The gate
+    // does not depend on the row: as a scalar subquery it is checked once per statement,
+    // above every scan, and every index stays usable (row security would allow only leakproof
+    // comparisons in index scans, and numeric equality is not one). The view reads the
+    // record of sessions with its owner's rights, without a function call per statement.
+    const QString owner =
+        QString::fromUtf8(PQgetvalue(exec(admin, "SELECT current_user").get(), 0, 0));
+    const QString gate =
+        QString(
+            "(SELECT session_user = %1 OR EXISTS (SELECT 1 FROM korva_seg.sessao_habilitada s"
+            " WHERE s.token = current_setting('korva.papel', true)"
+            " AND s.pid = pg_backend_pid() AND s.usuario = session_user"
+            " AND s.nome_papel = 'KORVA_USER'))")
+            .arg(quoteLiteral(admin, owner));
     QStringList dataSchemas;
     for (const QString& schema : serverTableSchemas()) dataSchemas << dataSchema(schema).toLower();
     const ResultHandle tables = exec(
@@ -122,9 +133,8 @@ void createServerObjects(PGconn* admin, const QString& oracleDdl, const QString&
     for (int i = 0; i < PQntuples(tables.get()); ++i) {
         const QString data = QString::fromUtf8(PQgetvalue(tables.get(), i, 0));
         const QString table = QString::fromUtf8(PQgetvalue(tables.get(), i, 1));
-        execScript(admin, QString("CREATE VIEW %1.%2 AS SELECT * FROM %3.%2 "
-                                  "WHERE (SELECT korva_seg.papel_habilitado())")
-                              .arg(data.chopped(int(QString("_dados").size())), table, data));
+        execScript(admin, QString("CREATE VIEW %1.%2 AS SELECT * FROM %3.%2 WHERE %4")
+                              .arg(data.chopped(int(QString("_dados").size())), table, data, gate));
     }
     QString grants;
     for (const QString& schema : serverTableSchemas()) {

@@ -272,6 +272,23 @@ TEST_P(ServerOnly, TheServerNameKeepsItsOptionsButNoCredentials) {
               "balanca3");
 }
 
+// Statements are kept prepared per session up to a limit, then dropped and prepared again.
+TEST_P(ServerOnly, ManyDistinctStatementsAndRepeatedOnesGiveTheirRows) {
+    Connection c;
+    configure(c);
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 300; n += 1 + round * 50) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(scalar(c, QString("select %1 + :x from dual").arg(n), {{"X", Value(2.0)}})
+                          .toInt64(),
+                      n + 2);
+        }
+    }
+    // The same text with a parameter bound once as a number and once as NULL.
+    EXPECT_TRUE(scalar(c, "select :x from dual", {{"X", Value()}}).isNull());
+    EXPECT_EQ(scalar(c, "select :x from dual", {{"X", Value(std::int64_t(7))}}).toInt64(), 7);
+}
+
 TEST_P(ServerOnly, ALostLinkIsReportedAndTheNextActionReconnects) {
     const struct {
         const char* how;
