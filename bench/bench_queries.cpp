@@ -73,7 +73,8 @@ BenchLogon createOrReuse(const QString& dir, int animals, const QDate& date) {
     QElapsedTimer timer;
     timer.start();
     BenchLogon b;
-    b.rolePassword = r5::edb::generatePassword(20);
+    // The role statement takes the password unquoted: a letter first.
+    b.rolePassword = "R" + r5::edb::generatePassword(19);
     r5::edb::DatabaseOptions options;
     options.rolePassword = b.rolePassword;
     b.logon = r5::edb::createDatabase(QDir(dir).filePath("db"), options);
@@ -252,11 +253,11 @@ int main(int argc, char** argv) {
         });
         // The floor: the main query's rows through the same joins and conditions, with plain
         // columns only (no routine, no correlated test, no window), fetched as the report
-        // fetches; and the same counted inside SQLite without handing rows over.
+        // fetches; and the same counted inside the database without handing rows over.
         const QString floor = floorStatement(r5::reports::reportSqlLines("Q_Relatorio").join('\n'));
         for (const auto& [name, text] : {std::pair{"floor (plain columns, fetched)", floor},
-                                         std::pair{"floor (plain columns, counted in SQLite)",
-                                                   "SELECT COUNT(*) FROM (" + floor + ")"}}) {
+                                         std::pair{"floor (plain columns, counted in database)",
+                                                   "SELECT COUNT(*) FROM (" + floor + ") F"}}) {
             r5::data::Query q(connection);
             q.setText(text);
             bindRun(q);
