@@ -130,6 +130,12 @@ void copyDatabaseToServer(const QString& directory, PGconn* admin, const QString
 ServerLogon createServerDatabase(const ServerDatabaseOptions& options,
                                  const std::function<void(const ServerLogon&)>& beforeCommit) {
     r5::pg::ConnHandle admin = r5::pg::openConnection(options.server, options.adminUser, {});
+    // Logon roles belong to the whole server: another database's logon keeps its password.
+    const QString userName = options.userName.trimmed().toUpper();
+    if (PQntuples(r5::pg::exec(admin.get(), "SELECT 1 FROM pg_roles WHERE rolname = $1", {userName})
+                      .get()) > 0)
+        throw DatabaseError("o usuário " + userName +
+                            " já existe no servidor (é de outro banco de dados); nada foi criado");
     QTemporaryDir scratch;
     if (!scratch.isValid())
         throw DatabaseError("sem pasta temporária para os dados de demonstração");

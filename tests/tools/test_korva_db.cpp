@@ -194,6 +194,13 @@ TEST_F(KorvaDb, OnAServerArgumentsAreCheckedAndAFailureLeavesNothing) {
     const ToolRun again = onServer(server->createDatabase("r5_korva_db2"), admin);
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains("already exists")) << again.err.toStdString();
+    // Nor the logon role of the database made above, which belongs to the whole server.
+    const ToolRun otherDir = create({"--server", server->uri("r5_korva_db2"), "--path",
+                                     top.filePath("other"), "--admin-user", server->adminUser()},
+                                    {}, server->adminPassword());
+    EXPECT_EQ(otherDir.exitCode, 1);
+    EXPECT_TRUE(otherDir.err.contains("KORVA_DEMO")) << otherDir.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(top.filePath("other")));
     settings.seek(0);
     EXPECT_EQ(settings.readAll(), written);
 }
