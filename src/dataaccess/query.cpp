@@ -75,7 +75,10 @@ QStringList findParameters(const QString& sql) {
     return names;
 }
 
-void Query::setText(const QString& text) { lines_ = text.split(QRegularExpression("\r\n|\r|\n")); }
+void Query::setText(const QString& text) {
+    static const QRegularExpression lineBreak("\r\n|\r|\n");  // compiled once
+    lines_ = text.split(lineBreak);
+}
 
 void Query::clear() {
     lines_.clear();
