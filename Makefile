@@ -2,7 +2,7 @@
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test clean
+.PHONY: all deps configure build demo test sanitize fuzz clean
 
 all: build
 
@@ -24,5 +24,27 @@ demo: deps build
 test: deps build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# A second tree, build-asan/, with clang, AddressSanitizer and UndefinedBehaviorSanitizer
+# (any report fails the test) and the libFuzzer targets; `make fuzz` runs each of them for
+# FUZZ_SECONDS from its seed corpus.
+ASAN := build-asan
+FUZZ_SECONDS ?= 10
+SANITIZER_ENV := QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+$(ASAN)/build.ninja:
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DR5_SANITIZE=ON -DR5_FUZZ=ON
+
+sanitize: $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz: $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS) --target fuzz_all
+	tools/run-fuzz.sh all $(FUZZ_SECONDS) $(ASAN)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN)

@@ -40,7 +40,6 @@ struct Place {
 constexpr int kToolStripHeight = 37;
 constexpr QSize kClientSize(575, 380);
 constexpr int kLabelRight = 128;  // labels end here, against their controls
-constexpr int kLabelGap = 4;
 constexpr Place kLinha{132, 88, 327, 21};
 constexpr Place kDataAbate{132, 115, 129, 21};
 constexpr Place kLote{132, 142, 327, 21};
