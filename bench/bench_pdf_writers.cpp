@@ -5,7 +5,6 @@
 // NAME: ours (the report's writer), qt (QPdfWriter behind QPainter, as before it),
 // floor (every page produced first, then only our writer is timed). docs/benchmarks.md
 // holds the figures, with those of the candidates that were not kept.
-#include <sys/resource.h>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -17,22 +16,18 @@
 #include <cstdio>
 
 #include "bench_connection.h"
+#include "bench_process.h"
 #include "embeddeddb/embedded_driver.h"
 #include "reportengine/devices.h"
 #include "reportengine/fonts.h"
 #include "reports/r5_report.h"
 #include "session/connection_settings.h"
 #include "session/global_library.h"
+#include "session/runtime_folder.h"
 
 using namespace r5::engine;
 
 namespace {
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 int writeWithQt(Production& production, const QString& out) {
     QPdfWriter writer(out);
@@ -63,6 +58,7 @@ int writeWithQt(Production& production, const QString& out) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    r5::session::providePrivateRuntimeFolder();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addOptions({{"settings", "connection settings file", "FILE"},
@@ -112,7 +108,7 @@ int main(int argc, char** argv) {
             "%-6s pages %5d  produce+write %7.0f ms  writer only %7.0f ms  %8.0f KB  "
             "peak %6.1f MB\n",
             qPrintable(writer), pages, ms, writerOnlyMs, QFileInfo(out).size() / 1024.0,
-            peakRssMb());
+            r5::bench::peakRssMb());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "r5-bench-pdf-writers: %s\n", e.what());
         return 1;

@@ -3,7 +3,6 @@
 //   r5-bench-report --settings FILE --date YYYY-MM-DD --line ID [--pdf OUT.pdf] [--runs N]
 // FILE is the connection settings text (korva-db writes one beside each database); the
 // role password comes from the deployment settings (KORVA_ROLE_PASSWORD).
-#include <sys/resource.h>
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -13,22 +12,13 @@
 #include <cstdio>
 
 #include "bench_connection.h"
+#include "bench_process.h"
 #include "embeddeddb/embedded_driver.h"
 #include "postgres/pg_driver.h"
 #include "reports/r5_job.h"
 #include "session/connection_settings.h"
 #include "session/global_library.h"
 #include "session/runtime_folder.h"
-
-namespace {
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -65,7 +55,8 @@ int main(int argc, char** argv) {
                 });
             std::printf("%4d %8d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %6d %10.0f %8.1f\n", run,
                         r.rows, r.queryMs, r.lotLegendsMs, r.summariesMs, r.productionMs, r.pdfMs,
-                        total.nsecsElapsed() / 1e6, r.pages, r.pdfBytes / 1024.0, peakRssMb());
+                        total.nsecsElapsed() / 1e6, r.pages, r.pdfBytes / 1024.0,
+                        r5::bench::peakRssMb());
             std::fflush(stdout);
         }
         std::printf("times in ms; PDF in %s\n", qPrintable(args.value("pdf")));
