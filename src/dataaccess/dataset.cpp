@@ -5,23 +5,26 @@
 namespace r5::data {
 
 const FieldDef& Field::def() const { return ds_->fieldDefs().at(index_); }
-const Value& Field::value() const { return ds_->currentValue(index_); }
+Value Field::value() const { return ds_->currentValue(index_); }
 
 void Dataset::open() {
     if (!provider_) throw DatabaseError("Conjunto de dados sem consulta de origem.");
     close();
-    load(provider_->fetchAll());
+    fields_ = provider_->fetchInto(cells_);
+    cursor_ = 0;
+    active_ = true;
 }
 
 void Dataset::close() {
     active_ = false;
-    rows_.clear();
+    cells_.clear();
     cursor_ = 0;
 }
 
 void Dataset::load(RowSet rows) {
     fields_ = std::move(rows.fields);
-    rows_ = std::move(rows.rows);
+    cells_.reset(static_cast<int>(fields_.size()));
+    for (auto& row : rows.rows) cells_.append(row);
     cursor_ = 0;
     active_ = true;
 }
@@ -58,18 +61,17 @@ std::optional<Field> Dataset::findField(const QString& name) const {
     return Field(*this, *index);
 }
 
-const Value& Dataset::currentValue(int column) const {
-    static const Value kNull;
+Value Dataset::currentValue(int column) const {
     requireActive();
-    if (cursor_ >= recordCount()) return kNull;
-    return rows_[cursor_].at(column);
+    if (cursor_ >= recordCount()) return {};
+    return cells_.value(cursor_, column);
 }
 
 void Dataset::setValue(const QString& name, const Value& value) {
     requireActive();
     if (cursor_ >= recordCount()) throw DatabaseError("Nenhum registro atual para alterar.");
     const Field f = fieldByName(name);
-    rows_[cursor_][f.index()] = coerce(value, f.type());
+    cells_.set(cursor_, f.index(), coerce(value, f.type()));
 }
 
 void Dataset::requireActive() const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "dataaccess/cells.h"
 #include "dataaccess/field.h"
 #include "dataaccess/query.h"
 
@@ -19,7 +20,7 @@ class Field {
     const FieldDef& def() const;
     const QString& name() const { return def().name; }
     FieldType type() const { return def().type; }
-    const Value& value() const;
+    Value value() const;
     bool isNull() const { return value().isNull(); }
     double asFloat() const { return value().toDouble(); }
     std::int32_t asInteger() const { return static_cast<std::int32_t>(value().toInt64()); }
@@ -54,13 +55,13 @@ class Dataset {
     // Fills the dataset from rows fetched elsewhere.
     void load(RowSet rows);
 
-    int recordCount() const { return static_cast<int>(rows_.size()); }
+    int recordCount() const { return cells_.rowCount(); }
     void first() { cursor_ = 0; }
-    void last() { cursor_ = rows_.empty() ? 0 : recordCount() - 1; }
+    void last() { cursor_ = isEmpty() ? 0 : recordCount() - 1; }
     void next();
     void prior();
     bool eof() const { return cursor_ >= recordCount(); }
-    bool isEmpty() const { return rows_.empty(); }
+    bool isEmpty() const { return cells_.rowCount() == 0; }
     int recNo() const { return cursor_; }  // zero-based
     void setRecNo(int row);
     Bookmark bookmark() const { return cursor_; }
@@ -74,8 +75,9 @@ class Dataset {
     std::optional<Field> findField(const QString& name) const;
     Field field(int index) const { return Field(*this, index); }
 
-    const Value& value(int row, int column) const { return rows_.at(row).at(column); }
-    const Value& currentValue(int column) const;
+    // Copies of one cell: values are kept compact, not as Value objects.
+    Value value(int row, int column) const { return cells_.value(row, column); }
+    Value currentValue(int column) const;
     // Edits one column of the current row in memory.
     void setValue(const QString& name, const Value& value);
 
@@ -85,7 +87,7 @@ class Dataset {
     Query* provider_ = nullptr;
     bool active_ = false;
     std::vector<FieldDef> fields_;
-    std::vector<std::vector<Value>> rows_;
+    Cells cells_;
     int cursor_ = 0;
 };
 

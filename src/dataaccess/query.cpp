@@ -12,10 +12,10 @@ bool isNameStart(QChar c) { return c.isLetter() || c == '_'; }
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#'; }
 
 // The type of a computed column, chosen from the values it delivered.
-FieldType typeFromValues(const std::vector<std::vector<Value>>& rows, std::size_t column) {
+FieldType typeFromValues(const Cells& cells, int column) {
     bool anyFloat = false, anyInt = false, anyDate = false, anyBytes = false;
-    for (const auto& row : rows) {
-        switch (row[column].kind()) {
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        switch (cells.kind(r, column)) {
             case ValueKind::Text:
                 return FieldType::Text;
             case ValueKind::Bytes:
@@ -131,37 +131,54 @@ static ValueKind kindOf(FieldType type) {
 }
 
 RowSet Query::fetchAll() {
-    auto statement = prepareAndBind();
-    statement->execute();
+    Cells cells;
     RowSet result;
-    const std::vector<ColumnDesc> columns = statement->columns();
-    std::vector<Value> row;
-    row.reserve(columns.size());
-    while (statement->fetch(row)) {
-        result.rows.push_back(std::move(row));
-        row = {};
-        row.reserve(columns.size());
-    }
-
-    result.fields.reserve(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        FieldDef def;
-        def.name = columns[c].name;
-        def.source = columns[c];
-        def.type =
-            isComputed(columns[c]) ? typeFromValues(result.rows, c) : mapColumnType(columns[c]);
-        result.fields.push_back(def);
-    }
-    // Values already of their field's kind (most of them) are left as they came.
-    std::vector<ValueKind> kinds;
-    for (const FieldDef& def : result.fields) kinds.push_back(kindOf(def.type));
-    for (auto& r : result.rows) {
-        for (std::size_t c = 0; c < kinds.size(); ++c) {
-            if (!r[c].isNull() && r[c].kind() != kinds[c])
-                r[c] = coerce(r[c], result.fields[c].type);
-        }
+    result.fields = fetchInto(cells);
+    result.rows.resize(std::size_t(cells.rowCount()));
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        auto& row = result.rows[std::size_t(r)];
+        row.reserve(std::size_t(cells.columnCount()));
+        for (int c = 0; c < cells.columnCount(); ++c) row.push_back(cells.take(r, c));
     }
     return result;
+}
+
+std::vector<FieldDef> Query::fetchInto(Cells& into) {
+    into.clear();
+    try {
+        auto statement = prepareAndBind();
+        statement->execute();
+        const std::vector<ColumnDesc> columns = statement->columns();
+        const int width = static_cast<int>(columns.size());
+        into.reset(width);
+        std::vector<Value> row;
+        row.reserve(columns.size());
+        while (statement->fetch(row)) into.append(row);
+
+        std::vector<FieldDef> fields;
+        fields.reserve(columns.size());
+        for (int c = 0; c < width; ++c) {
+            FieldDef def;
+            def.name = columns[std::size_t(c)].name;
+            def.source = columns[std::size_t(c)];
+            def.type = isComputed(def.source) ? typeFromValues(into, c) : mapColumnType(def.source);
+            fields.push_back(def);
+        }
+        // Values already of their field's kind (most of them) are left as they came.
+        std::vector<ValueKind> kinds;
+        for (const FieldDef& def : fields) kinds.push_back(kindOf(def.type));
+        for (int r = 0; r < into.rowCount(); ++r) {
+            for (int c = 0; c < width; ++c) {
+                const ValueKind kind = into.kind(r, c);
+                if (kind != ValueKind::Null && kind != kinds[std::size_t(c)])
+                    into.set(r, c, coerce(into.value(r, c), fields[std::size_t(c)].type));
+            }
+        }
+        return fields;
+    } catch (...) {
+        into.clear();
+        throw;
+    }
 }
 
 }  // namespace r5::data

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dataaccess/cells.h"
 #include "dataaccess/connection.h"
 #include "dataaccess/field.h"
 #include "dataaccess/value.h"
@@ -50,6 +51,8 @@ class Query {
     void execute();
     // Runs the statement and fetches every row.
     RowSet fetchAll();
+    // The same, the rows kept compact in `into` (emptied first, and again on failure).
+    std::vector<FieldDef> fetchInto(Cells& into);
 
   private:
     std::unique_ptr<DriverStatement> prepareAndBind();

@@ -1,5 +1,6 @@
 #include "dataaccess/value.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace r5::data {
@@ -34,20 +35,116 @@ QTime DateTime::time() const {
 // Composed from wall-clock fields, so a day with a daylight-saving change keeps its times.
 QDateTime DateTime::toQDateTime() const { return QDateTime(date(), time()); }
 
+struct Value::Holder {
+    std::atomic<int> refs{1};
+};
+struct Value::TextHolder : Value::Holder {
+    explicit TextHolder(const QString& t) : text(t) {}
+    QString text;
+};
+struct Value::BytesHolder : Value::Holder {
+    explicit BytesHolder(const QByteArray& b) : bytes(b) {}
+    QByteArray bytes;
+};
+
+Value::Value(const QString& v) : kind_(ValueKind::Text) { p_.shared = new TextHolder(v); }
+
+Value::Value(const QByteArray& v) : kind_(ValueKind::Bytes) { p_.shared = new BytesHolder(v); }
+
+Value& Value::operator=(const Value& other) noexcept {
+    // Taken and retained first, so assigning a value to itself keeps its holder.
+    const Payload p = other.p_;
+    const ValueKind kind = other.kind_;
+    other.retain();
+    release();
+    p_ = p;
+    kind_ = kind;
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        release();
+        p_ = other.p_;
+        kind_ = other.kind_;
+        other.kind_ = ValueKind::Null;
+    }
+    return *this;
+}
+
+void Value::retain() const noexcept {
+    if (isShared()) p_.shared->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Value::release() noexcept {
+    if (!isShared()) return;
+    if (p_.shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (kind_ == ValueKind::Text)
+            delete static_cast<TextHolder*>(p_.shared);
+        else
+            delete static_cast<BytesHolder*>(p_.shared);
+    }
+    kind_ = ValueKind::Null;
+}
+
+const QString& Value::text() const { return static_cast<const TextHolder*>(p_.shared)->text; }
+
+const QByteArray& Value::bytes() const { return static_cast<const BytesHolder*>(p_.shared)->bytes; }
+
+ValueData Value::data() const {
+    switch (kind_) {
+        case ValueKind::Null:
+            return Null{};
+        case ValueKind::Float:
+            return p_.f;
+        case ValueKind::Int32:
+            return p_.i32;
+        case ValueKind::Int64:
+            return p_.i64;
+        case ValueKind::DateTime:
+            return DateTime{p_.f};
+        case ValueKind::Text:
+            return text();
+        case ValueKind::Bytes:
+            return bytes();
+    }
+    return Null{};
+}
+
+bool Value::operator==(const Value& other) const {
+    if (kind_ != other.kind_) return false;
+    switch (kind_) {
+        case ValueKind::Null:
+            return true;
+        case ValueKind::Float:
+        case ValueKind::DateTime:
+            return p_.f == other.p_.f;
+        case ValueKind::Int32:
+            return p_.i32 == other.p_.i32;
+        case ValueKind::Int64:
+            return p_.i64 == other.p_.i64;
+        case ValueKind::Text:
+            return p_.shared == other.p_.shared || text() == other.text();
+        case ValueKind::Bytes:
+            return p_.shared == other.p_.shared || bytes() == other.bytes();
+    }
+    return false;
+}
+
 double Value::toDouble() const {
     switch (kind()) {
         case ValueKind::Null:
             return 0.0;
         case ValueKind::Float:
-            return std::get<double>(data_);
+            return p_.f;
         case ValueKind::Int32:
-            return std::get<std::int32_t>(data_);
+            return p_.i32;
         case ValueKind::Int64:
-            return static_cast<double>(std::get<std::int64_t>(data_));
+            return static_cast<double>(p_.i64);
         case ValueKind::DateTime:
-            return std::get<DateTime>(data_).days;
+            return p_.f;
         case ValueKind::Text:
-            return std::get<QString>(data_).toDouble();
+            return text().toDouble();
         case ValueKind::Bytes:
             return 0.0;
     }
@@ -57,11 +154,11 @@ double Value::toDouble() const {
 std::int64_t Value::toInt64() const {
     switch (kind()) {
         case ValueKind::Int32:
-            return std::get<std::int32_t>(data_);
+            return p_.i32;
         case ValueKind::Int64:
-            return std::get<std::int64_t>(data_);
+            return p_.i64;
         case ValueKind::Text:
-            return std::get<QString>(data_).toLongLong();
+            return text().toLongLong();
         default:
             return static_cast<std::int64_t>(std::llround(toDouble()));
     }
@@ -72,26 +169,26 @@ QString Value::toString() const {
         case ValueKind::Null:
             return {};
         case ValueKind::Float:
-            return QString::number(std::get<double>(data_), 'g', 15);
+            return QString::number(p_.f, 'g', 15);
         case ValueKind::Int32:
-            return QString::number(std::get<std::int32_t>(data_));
+            return QString::number(p_.i32);
         case ValueKind::Int64:
-            return QString::number(std::get<std::int64_t>(data_));
+            return QString::number(p_.i64);
         case ValueKind::DateTime: {
-            const QDateTime dt = std::get<DateTime>(data_).toQDateTime();
+            const QDateTime dt = DateTime{p_.f}.toQDateTime();
             return dt.time() == QTime(0, 0) ? dt.toString("dd/MM/yyyy")
                                             : dt.toString("dd/MM/yyyy hh:mm:ss");
         }
         case ValueKind::Text:
-            return std::get<QString>(data_);
+            return text();
         case ValueKind::Bytes:
-            return QString::fromUtf8(std::get<QByteArray>(data_));
+            return QString::fromUtf8(bytes());
     }
     return {};
 }
 
 DateTime Value::toDateTime() const {
-    if (kind() == ValueKind::DateTime) return std::get<DateTime>(data_);
+    if (kind() == ValueKind::DateTime) return DateTime{p_.f};
     return {toDouble()};
 }
 
@@ -100,7 +197,7 @@ QByteArray Value::toBytes() const {
         case ValueKind::Null:
             return {};
         case ValueKind::Bytes:
-            return std::get<QByteArray>(data_);
+            return bytes();
         default:
             return toString().toUtf8();
     }

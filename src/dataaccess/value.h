@@ -28,26 +28,37 @@ struct Null {
 };
 
 // Kinds in the order of the variant below.
-enum class ValueKind { Null, Float, Int32, Int64, DateTime, Text, Bytes };
+enum class ValueKind : std::uint8_t { Null, Float, Int32, Int64, DateTime, Text, Bytes };
 
 using ValueData =
     std::variant<Null, double, std::int32_t, std::int64_t, DateTime, QString, QByteArray>;
 
+// A value in 16 bytes: a kind and an 8-byte payload. Texts and bytes live in a shared,
+// reference-counted holder, so copies of a value (equal texts on consecutive rows) share one.
 class Value {
   public:
     Value() = default;
     Value(Null) {}
-    Value(double v) : data_(v) {}
-    Value(std::int32_t v) : data_(v) {}
-    Value(std::int64_t v) : data_(v) {}
-    Value(DateTime v) : data_(v) {}
-    Value(const QString& v) : data_(v) {}
-    Value(const char* v) : data_(QString::fromUtf8(v)) {}
-    Value(const QByteArray& v) : data_(v) {}
+    Value(double v) : kind_(ValueKind::Float) { p_.f = v; }
+    Value(std::int32_t v) : kind_(ValueKind::Int32) { p_.i32 = v; }
+    Value(std::int64_t v) : kind_(ValueKind::Int64) { p_.i64 = v; }
+    Value(DateTime v) : kind_(ValueKind::DateTime) { p_.f = v.days; }
+    Value(const QString& v);
+    Value(const char* v) : Value(QString::fromUtf8(v)) {}
+    Value(const QByteArray& v);
 
-    ValueKind kind() const { return static_cast<ValueKind>(data_.index()); }
-    bool isNull() const { return kind() == ValueKind::Null; }
-    const ValueData& data() const { return data_; }
+    Value(const Value& other) noexcept : p_(other.p_), kind_(other.kind_) { retain(); }
+    Value(Value&& other) noexcept : p_(other.p_), kind_(other.kind_) {
+        other.kind_ = ValueKind::Null;
+    }
+    Value& operator=(const Value& other) noexcept;
+    Value& operator=(Value&& other) noexcept;
+    ~Value() { release(); }
+
+    ValueKind kind() const { return kind_; }
+    bool isNull() const { return kind_ == ValueKind::Null; }
+    // The value as a variant, for visitors.
+    ValueData data() const;
 
     // Conversions used by field readers; a null gives 0, "" or empty bytes.
     double toDouble() const;
@@ -56,10 +67,28 @@ class Value {
     DateTime toDateTime() const;
     QByteArray toBytes() const;
 
-    bool operator==(const Value&) const = default;
+    bool operator==(const Value& other) const;
 
   private:
-    ValueData data_;
+    struct Holder;
+    struct TextHolder;
+    struct BytesHolder;
+    union Payload {
+        double f;  // Float and DateTime (days)
+        std::int32_t i32;
+        std::int64_t i64;
+        Holder* shared;  // Text and Bytes
+    };
+    bool isShared() const { return kind_ == ValueKind::Text || kind_ == ValueKind::Bytes; }
+    const QString& text() const;
+    const QByteArray& bytes() const;
+    void retain() const noexcept;
+    void release() noexcept;
+
+    Payload p_{.i64 = 0};
+    ValueKind kind_ = ValueKind::Null;
+
+    friend class Cells;
 };
 
 }  // namespace r5::data

@@ -162,11 +162,12 @@ class SqlDriverStatement : public r5::data::DriverStatement {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
         const int bytes = sqlite3_column_bytes(stmt, i);
         RecentText& recent = recent_[std::size_t(i)];
-        if (recent.utf8.size() != bytes || std::memcmp(recent.utf8.constData(), text, bytes) != 0) {
+        if (recent.text.isNull() || recent.utf8.size() != bytes ||
+            std::memcmp(recent.utf8.constData(), text, bytes) != 0) {
             recent.utf8 = QByteArray(text, bytes);
-            recent.text = QString::fromUtf8(recent.utf8);
+            recent.text = Value(QString::fromUtf8(recent.utf8));
         }
-        return Value(recent.text);
+        return recent.text;
     }
 
     bool step() {
@@ -209,7 +210,7 @@ class SqlDriverStatement : public r5::data::DriverStatement {
     std::vector<bool> isDate_;
     struct RecentText {
         QByteArray utf8;
-        QString text;
+        Value text;
     };
     std::vector<RecentText> recent_;  // per column, the last text read
     std::vector<bool> bound_;

@@ -2,6 +2,8 @@
 // parameters and the delivered field types.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "dataaccess/dataset.h"
 #include "support/qt_printers.h"
 #include "support/test_database.h"
@@ -134,6 +136,48 @@ TEST_F(LayerOverDatabase, AFailedOpenLeavesTheDatasetClosed) {
     q.setText("SELECT NO_SUCH_COLUMN FROM DUAL");
     EXPECT_FALSE(errorOf([&] { ds.open(); }).isEmpty());
     EXPECT_FALSE(ds.isActive());
+}
+
+TEST_F(LayerOverDatabase, TenThousandRowsReadTheSameByDatasetAndByRows) {
+    auto admin = db.admin();
+    admin.exec(
+        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 100) "
+        "INSERT INTO KORVA_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA, DESCRICAO, TIPO_DESTINO, "
+        "PRIORIDADE, ATIVO) SELECT I, 'S' || I, 'Destino ' || (I / 10), 'P', "
+        "CASE WHEN I % 3 = 0 THEN NULL ELSE I END, 1 FROM N");
+    run(conn, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO, DATA) VALUES (5, 2.5, SYSDATE)");
+    const QString sql =
+        "SELECT A.ID_DESTINO_ABATE AS A_ID, B.DESCRICAO, B.PRIORIDADE, "
+        "A.ID_DESTINO_ABATE * 100000000000 + B.ID_DESTINO_ABATE AS GRANDE, C.DATA, C.NUMERO\n"
+        "FROM KORVA_PEC.DESTINO_ABATE A CROSS JOIN KORVA_PEC.DESTINO_ABATE B "
+        "CROSS JOIN KORVA.CLAUSULA_IN C ORDER BY A.ID_DESTINO_ABATE, B.ID_DESTINO_ABATE";
+    const RowSet rows = fetch(conn, sql);
+    Query q(conn);
+    q.setText(sql);
+    Dataset ds(q);
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 10000);
+    ASSERT_EQ(rows.rows.size(), 10000u);
+    EXPECT_EQ(ds.fieldByName("GRANDE").type(), FieldType::Int64);
+    EXPECT_EQ(ds.fieldByName("PRIORIDADE").type(), FieldType::Int16);
+    const DateTime when = ds.value(0, 4).toDateTime();
+    EXPECT_GT(when.days - std::floor(when.days), 0.0);  // a time of day, kept
+
+    int r = 0;
+    for (ds.first(); !ds.eof(); ds.next(), ++r) {
+        const int a = r / 100 + 1, b = r % 100 + 1;
+        ASSERT_EQ(ds.fieldByName("A_ID").asInteger(), a) << r;
+        ASSERT_EQ(ds.fieldByName("DESCRICAO").asString(), QString("Destino %1").arg(b / 10)) << r;
+        ASSERT_EQ(ds.fieldByName("PRIORIDADE").isNull(), b % 3 == 0) << r;
+        if (b % 3 != 0) {
+            ASSERT_EQ(ds.fieldByName("PRIORIDADE").asInteger(), b) << r;
+        }
+        ASSERT_EQ(ds.fieldByName("GRANDE").asLargeInt(), a * std::int64_t{100000000000} + b) << r;
+        ASSERT_EQ(ds.fieldByName("DATA").asDateTime(), when) << r;
+        ASSERT_DOUBLE_EQ(ds.fieldByName("NUMERO").asFloat(), 2.5) << r;
+        for (int c = 0; c < ds.fieldCount(); ++c)
+            ASSERT_EQ(ds.value(r, c), rows.rows[std::size_t(r)][std::size_t(c)]) << r << "," << c;
+    }
 }
 
 }  // namespace
