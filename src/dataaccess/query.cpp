@@ -1,6 +1,7 @@
 #include "dataaccess/query.h"
 
 #include <QRegularExpression>
+#include <array>
 
 #include "dataaccess/db_error.h"
 
@@ -41,6 +42,36 @@ FieldType typeFromValues(const Cells& cells, int column) {
     if (anyInt) return FieldType::Int64;
     return FieldType::Text;
 }
+
+// Equal texts of a column share one holder. Rows repeat a few texts per column in turns
+// (bands, situations, destinations), not only on consecutive rows, so a few are kept.
+class TextSharing {
+  public:
+    explicit TextSharing(std::size_t columns) : kept_(columns), next_(columns, 0) {}
+
+    void share(std::vector<Value>& row) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            Value& v = row[c];
+            if (v.kind() != ValueKind::Text) continue;
+            auto& kept = kept_[c];
+            bool found = false;
+            for (const Value& k : kept) {
+                if (k == v) {
+                    v = k;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) continue;
+            kept[next_[c]] = v;
+            next_[c] = (next_[c] + 1) % kept.size();
+        }
+    }
+
+  private:
+    std::vector<std::array<Value, 8>> kept_;
+    std::vector<std::size_t> next_;
+};
 
 }  // namespace
 
@@ -153,7 +184,11 @@ std::vector<FieldDef> Query::fetchInto(Cells& into) {
         into.reset(width);
         std::vector<Value> row;
         row.reserve(columns.size());
-        while (statement->fetch(row)) into.append(row);
+        TextSharing sharing(columns.size());
+        while (statement->fetch(row)) {
+            sharing.share(row);
+            into.append(row);
+        }
 
         std::vector<FieldDef> fields;
         fields.reserve(columns.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "dataaccess/dataset.h"
 #include "support/qt_printers.h"
@@ -148,7 +149,8 @@ TEST_F(LayerOverDatabase, TenThousandRowsReadTheSameByDatasetAndByRows) {
     run(conn, "INSERT INTO KORVA.CLAUSULA_IN (CHAVE, NUMERO, DATA) VALUES (5, 2.5, SYSDATE)");
     const QString sql =
         "SELECT A.ID_DESTINO_ABATE AS A_ID, B.DESCRICAO, B.PRIORIDADE, "
-        "A.ID_DESTINO_ABATE * 100000000000 + B.ID_DESTINO_ABATE AS GRANDE, C.DATA, C.NUMERO\n"
+        "A.ID_DESTINO_ABATE * 100000000000 + B.ID_DESTINO_ABATE AS GRANDE, C.DATA, C.NUMERO, "
+        "CASE WHEN B.PRIORIDADE IS NULL THEN 'sem' ELSE 'com' END AS TEM\n"
         "FROM KORVA_PEC.DESTINO_ABATE A CROSS JOIN KORVA_PEC.DESTINO_ABATE B "
         "CROSS JOIN KORVA.CLAUSULA_IN C ORDER BY A.ID_DESTINO_ABATE, B.ID_DESTINO_ABATE";
     const RowSet rows = fetch(conn, sql);
@@ -163,8 +165,11 @@ TEST_F(LayerOverDatabase, TenThousandRowsReadTheSameByDatasetAndByRows) {
     const DateTime when = ds.value(0, 4).toDateTime();
     EXPECT_GT(when.days - std::floor(when.days), 0.0);  // a time of day, kept
 
+    // Equal texts share their characters even when they come in turns ("com", "com", "sem").
+    std::set<const QChar*> held;
     int r = 0;
     for (ds.first(); !ds.eof(); ds.next(), ++r) {
+        held.insert(ds.fieldByName("TEM").asString().constData());
         const int a = r / 100 + 1, b = r % 100 + 1;
         ASSERT_EQ(ds.fieldByName("A_ID").asInteger(), a) << r;
         ASSERT_EQ(ds.fieldByName("DESCRICAO").asString(), QString("Destino %1").arg(b / 10)) << r;
@@ -178,6 +183,7 @@ TEST_F(LayerOverDatabase, TenThousandRowsReadTheSameByDatasetAndByRows) {
         for (int c = 0; c < ds.fieldCount(); ++c)
             ASSERT_EQ(ds.value(r, c), rows.rows[std::size_t(r)][std::size_t(c)]) << r << "," << c;
     }
+    EXPECT_EQ(held.size(), 2u);
 }
 
 }  // namespace
