@@ -17,7 +17,20 @@ QString sqliteText(const unsigned char* utf8, int bytes) {
     return QString::fromUtf8(reinterpret_cast<const char*>(utf8), bytes);
 }
 
+namespace {
+// SQLite's allocation statistics take a process-wide mutex on every allocation; nothing here
+// reads them. The setting applies only before SQLite starts, so it is made once, first.
+void configureLibrary() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused if already started: harmless
+        return true;
+    }();
+    (void)configured;
+}
+}  // namespace
+
 DbHandle openDatabase(const QString& path, int flags) {
+    configureLibrary();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     DbHandle db(raw);
