@@ -181,6 +181,119 @@ std::optional<sqlite3_int64> pointOrder(sqlite3_context* ctx, sqlite3_value* poi
     return it->second;
 }
 
+using AnomalyEvent = RoutineCache::AnomalyEvent;
+
+// Each code once, in line order (then the events' order), separated by commas.
+QByteArray anomalyCodes(std::vector<const AnomalyEvent*>& events) {
+    std::sort(events.begin(), events.end(), [](const AnomalyEvent* a, const AnomalyEvent* b) {
+        return std::tie(a->order, a->historyId, a->code) <
+               std::tie(b->order, b->historyId, b->code);
+    });
+    QByteArray codes;
+    std::vector<const QByteArray*> seen;
+    for (const AnomalyEvent* event : events) {
+        if (std::find_if(seen.begin(), seen.end(),
+                         [&](const QByteArray* c) { return *c == event->code; }) != seen.end())
+            continue;
+        if (!seen.empty()) codes += ',';
+        codes += event->code;
+        seen.push_back(&event->code);
+    }
+    return codes;
+}
+
+// The events of one carcass and band up to a point, read by their own statement.
+QByteArray anomaliesOfCarcass(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_int64 order) {
+    std::vector<AnomalyEvent> events;
+    queryRaw(
+        ctx,
+        "SELECT P.ORDEM, H.ID_HISTORICO_ANOMALIA, H.MOTIVO_DESCLASSIFICACAO "
+        "FROM KORVA_PEC.HISTORICO_ANOMALIA H "
+        "JOIN KORVA_PEC.PONTO_CONTROLE P ON P.SIGLA = H.PONTO "
+        "WHERE H.ID_REGISTRO_ABATE = ?1 AND H.BANDA = ?2 AND (?3 = 1 OR H.ATIVO = 1) "
+        "AND P.ORDEM <= ?4",
+        [&](sqlite3_stmt* s) {
+            bindArgument(s, 1, argv[0]);
+            bindArgument(s, 2, argv[3]);
+            bindArgument(s, 3, argv[2]);
+            sqlite3_bind_int64(s, 4, order);
+        },
+        [&](sqlite3_stmt* s) {
+            events.push_back({sqlite3_column_int64(s, 0),
+                              sqlite3_column_int64(s, 1),
+                              {},
+                              columnBytes(s, 2),
+                              true});
+        });
+    std::vector<const AnomalyEvent*> chosen;
+    for (const AnomalyEvent& e : events) chosen.push_back(&e);
+    return anomalyCodes(chosen);
+}
+
+// Adds the events up to the point of every carcass of the lot of `carcass`.
+void readAnomalyLot(sqlite3_context* ctx, sqlite3_value* carcass, sqlite3_int64 order,
+                    RoutineCache::AnomalyLots& lots) {
+    if (lots.pointOrder != order) lots = {order, {}};
+    queryRaw(
+        ctx,
+        "SELECT R.ID_REGISTRO_ABATE, H.ID_HISTORICO_ANOMALIA, P.ORDEM, H.BANDA, "
+        "H.MOTIVO_DESCLASSIFICACAO, H.ATIVO = 1 "
+        "FROM KORVA_PEC.REGISTRO_ABATE R "
+        "LEFT JOIN KORVA_PEC.HISTORICO_ANOMALIA H ON H.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE "
+        "LEFT JOIN KORVA_PEC.PONTO_CONTROLE P ON P.SIGLA = H.PONTO AND P.ORDEM <= ?2 "
+        "WHERE R.ID_LOTE_ABATE = (SELECT C.ID_LOTE_ABATE FROM KORVA_PEC.REGISTRO_ABATE C "
+        "WHERE C.ID_REGISTRO_ABATE = ?1)",
+        [&](sqlite3_stmt* s) {
+            bindArgument(s, 1, carcass);
+            sqlite3_bind_int64(s, 2, order);
+        },
+        [&](sqlite3_stmt* s) {
+            auto& events = lots.carcasses[sqlite3_column_int64(s, 0)];
+            // No event, or an event past the point or at an unknown point: nothing to list.
+            if (sqlite3_column_type(s, 1) == SQLITE_NULL ||
+                sqlite3_column_type(s, 2) == SQLITE_NULL)
+                return;
+            events.push_back({sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 1),
+                              columnBytes(s, 3), columnBytes(s, 4), sqlite3_column_int(s, 5) == 1});
+        });
+}
+
+// The arguments a lot read answers exactly as the carcass's own statement would: a carcass
+// key, a band text and an all-events flag given as a number.
+bool lotReadFits(sqlite3_value** argv) {
+    const int flag = sqlite3_value_type(argv[2]);
+    return sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
+           sqlite3_value_type(argv[3]) == SQLITE_TEXT && sqlite3_value_bytes(argv[3]) > 0 &&
+           (flag == SQLITE_INTEGER || flag == SQLITE_FLOAT);
+}
+
+// A report asks for every carcass of a lot in turn: after a few carcasses read one by one, the
+// routine reads the carcass's whole lot, and keeps doing so while lots answer several carcasses
+// each (a statement that picks one carcass here and there goes back to reading them one by one).
+const std::vector<AnomalyEvent>* lotEvents(sqlite3_context* ctx, sqlite3_value** argv,
+                                           sqlite3_int64 order) {
+    constexpr int kCarcassReadsFirst = 32;
+    constexpr int kAnswersPerLotRead = 4;
+    if (!lotReadFits(argv)) return nullptr;
+    RoutineCache& cache = coreOf(ctx).routineCache();
+    const sqlite3_int64 carcass = sqlite3_value_int64(argv[0]);
+    const auto answer = [&]() -> const std::vector<AnomalyEvent>* {
+        if (cache.anomalyLots.pointOrder != order) return nullptr;
+        const auto it = cache.anomalyLots.carcasses.find(carcass);
+        if (it == cache.anomalyLots.carcasses.end()) return nullptr;
+        ++cache.anomalyLotAnswers;
+        return &it->second;
+    };
+    if (const auto* events = answer()) return events;
+    if (++cache.anomalyCarcassReads <= kCarcassReadsFirst) return nullptr;
+    if (cache.anomalyLotReads > 0 &&
+        cache.anomalyLotAnswers < cache.anomalyLotReads * kAnswersPerLotRead)
+        return nullptr;
+    ++cache.anomalyLotReads;
+    readAnomalyLot(ctx, argv[0], order, cache.anomalyLots);
+    return answer();
+}
+
 void anomaliasAtePonto(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         const std::optional<sqlite3_int64> order = pointOrder(ctx, argv[1]);
@@ -188,39 +301,16 @@ void anomaliasAtePonto(sqlite3_context* ctx, int, sqlite3_value** argv) {
             sqlite3_result_error(ctx, "ORA-20001: ponto de controle inexistente", -1);
             return;
         }
-        // (order, history id, code) of the carcass's events; a carcass has a handful, so they
-        // are put in order here rather than by a sorter per call.
-        std::vector<std::tuple<sqlite3_int64, sqlite3_int64, QByteArray>> events;
-        queryRaw(
-            ctx,
-            "SELECT P.ORDEM, H.ID_HISTORICO_ANOMALIA, H.MOTIVO_DESCLASSIFICACAO "
-            "FROM KORVA_PEC.HISTORICO_ANOMALIA H "
-            "JOIN KORVA_PEC.PONTO_CONTROLE P ON P.SIGLA = H.PONTO "
-            "WHERE H.ID_REGISTRO_ABATE = ?1 AND H.BANDA = ?2 AND (?3 = 1 OR H.ATIVO = 1) "
-            "AND P.ORDEM <= ?4",
-            [&](sqlite3_stmt* s) {
-                bindArgument(s, 1, argv[0]);
-                bindArgument(s, 2, argv[3]);
-                bindArgument(s, 3, argv[2]);
-                sqlite3_bind_int64(s, 4, *order);
-            },
-            [&](sqlite3_stmt* s) {
-                events.emplace_back(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
-                                    columnBytes(s, 2));
-            });
-        std::sort(events.begin(), events.end());
-        QByteArray codes;  // each code once, in line order, separated by commas
-        std::vector<const QByteArray*> seen;
-        for (const auto& event : events) {
-            const QByteArray& code = std::get<2>(event);
-            if (std::find_if(seen.begin(), seen.end(),
-                             [&](const QByteArray* c) { return *c == code; }) != seen.end())
-                continue;
-            if (!seen.empty()) codes += ',';
-            codes += code;
-            seen.push_back(&code);
-        }
-        resultBytes(ctx, codes);
+        const std::vector<AnomalyEvent>* events = lotEvents(ctx, argv, *order);
+        if (!events) return resultBytes(ctx, anomaliesOfCarcass(ctx, argv, *order));
+        const bool all = sqlite3_value_double(argv[2]) == 1.0;
+        const QByteArray band =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_value_text(argv[3])),
+                                    sqlite3_value_bytes(argv[3]));
+        std::vector<const AnomalyEvent*> chosen;
+        for (const AnomalyEvent& e : *events)
+            if (e.band == band && (all || e.active)) chosen.push_back(&e);
+        resultBytes(ctx, anomalyCodes(chosen));
     });
 }
 

@@ -18,11 +18,34 @@ namespace r5::edb {
 // stored schemas read-only, and every statement of a connection reads one snapshot while any
 // of them is active, so an entry stays true until the next statement starts.
 struct RoutineCache {
+    // One anomaly event of a carcass, as the anomaly routine orders and filters it.
+    struct AnomalyEvent {
+        sqlite3_int64 order;      // the inspection point's line order
+        sqlite3_int64 historyId;  // the event's key
+        QByteArray band;
+        QByteArray code;
+        bool active;
+    };
+    // The events up to one inspection point of every carcass of the lots read (a carcass
+    // without events has an empty list), a lot at a time when a statement asks for many.
+    struct AnomalyLots {
+        sqlite3_int64 pointOrder = -1;
+        std::unordered_map<sqlite3_int64, std::vector<AnomalyEvent>> carcasses;
+    };
+
     std::unordered_map<sqlite3_int64, std::array<QByteArray, 3>> lotTexts;  // by lot id
     std::map<QByteArray, std::optional<sqlite3_int64>> pointOrders;         // by point code
+    // The anomaly routine's lookups in this statement: carcasses read one by one, lots read
+    // whole and carcasses answered from them; the lots read.
+    std::int64_t anomalyCarcassReads = 0;
+    std::int64_t anomalyLotReads = 0;
+    std::int64_t anomalyLotAnswers = 0;
+    AnomalyLots anomalyLots;
     void clear() {
         lotTexts.clear();
         pointOrders.clear();
+        anomalyCarcassReads = anomalyLotReads = anomalyLotAnswers = 0;
+        anomalyLots = {};
     }
 };
 

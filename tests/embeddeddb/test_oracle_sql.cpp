@@ -205,6 +205,50 @@ TEST_F(PackageRoutines, RepeatedCallsInOneStatementGiveEachRowItsOwnResult) {
     }
 }
 
+// A statement over many carcasses answers from whole lots read at once: every carcass, band,
+// point and flag gets what a statement asking for it alone gets.
+TEST_F(PackageRoutines, AnomaliesOfManyCarcassesMatchEachCarcassAlone) {
+    auto admin = db.admin();
+    admin.exec(
+        "INSERT INTO KORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, DATA_ABATE, "
+        "SEQUENCIA_ABATE) VALUES (100, 10, 45569, 1), (101, 10, 45569, 2), (102, 10, 45569, 3), "
+        "(103, 11, 45569, 4)");
+    admin.exec(
+        "INSERT INTO KORVA_PEC.HISTORICO_ANOMALIA VALUES "
+        "(20, 101, 'A', 'VAC', 'FIN', 45569.3, 1), (21, 101, 'A', 'CONT', 'CUR', 45569.3, 1), "
+        "(22, 101, 'A', 'VAC', 'CUR', 45569.3, 0), (23, 101, 'A', 'OSSO', 'ZZZ', 45569.3, 1), "
+        "(24, 101, 'AB', 'HEMA', 'EXP', 45569.3, 1), (25, 103, 'B', 'CONT', 'FIN', 45569.3, 1)");
+    const QString routine = "KORVA_PEC.PKG_HISTORICO_ANOMALIA.ANOMALIAS_ABATE_ATE_PONTO";
+    for (const char* point : {"FIN", "EXP", "CUR"}) {
+        SCOPED_TRACE(point);
+        // Carcasses x bands x flags, each asked six times (the two lots x three points).
+        const auto rows =
+            fetch(conn,
+                  QString("SELECT R.ID_REGISTRO_ABATE, B.BANDA, F.TODOS, %1(R.ID_REGISTRO_ABATE, "
+                          "'%2', F.TODOS, B.BANDA) FROM KORVA_PEC.REGISTRO_ABATE R "
+                          "CROSS JOIN (SELECT 'A' AS BANDA FROM DUAL UNION ALL SELECT 'B' "
+                          "FROM DUAL UNION ALL SELECT 'AB' FROM DUAL) B "
+                          "CROSS JOIN (SELECT 0 AS TODOS FROM DUAL UNION ALL SELECT 1 FROM "
+                          "DUAL) F CROSS JOIN KORVA_PEC.LOTE_ABATE L "
+                          "CROSS JOIN KORVA_PEC.PONTO_CONTROLE P")
+                      .arg(routine, point))
+                .rows;
+        ASSERT_EQ(rows.size(), 4u * 3 * 2 * 6);
+        for (const auto& row : rows) {
+            const QString alone = text(QString("%1(%2, '%3', %4, '%5')")
+                                           .arg(routine)
+                                           .arg(row[0].toInt64())
+                                           .arg(point)
+                                           .arg(row[2].toInt64())
+                                           .arg(row[1].toString()));
+            EXPECT_EQ(row[3].isNull() ? QString("<null>") : row[3].toString(), alone)
+                << row[0].toInt64() << " " << row[1].toString().toStdString() << " "
+                << row[2].toInt64();
+        }
+    }
+    EXPECT_EQ(text(routine + "(101, 'FIN', 1, 'A')"), "CONT,VAC");  // one code once, point ZZZ out
+}
+
 TEST_F(PackageRoutines, CompanyPermissionFollowsTheUser) {
     EXPECT_EQ(text("KORVA.PERMISSAO_EMPRESA(2)"), "1");
     EXPECT_EQ(text("KORVA.PERMISSAO_EMPRESA(1)"), "0");
