@@ -2,7 +2,7 @@
 // half-carcass bands and prints, for each statement of the report, its rows, wall time
 // and the process's peak memory so far, beginning with the floor of the main query.
 //   r5-bench-queries [--path DIR] [--animals N] [--date YYYY-MM-DD] [--plan | --sql FILE]
-//                    [--server URI --admin-user NAME]
+//                    [--server URI --admin-user NAME] [--only TEXT]
 // Default DIR: <build>/bench/demo-<N>; a database already there is reused. With --server the
 // same rows are copied into that empty PostgreSQL database (administrator's password from
 // PGPASSWORD or the password file) and the statements run there (--plan and --sql are
@@ -103,7 +103,11 @@ double cpuMilliseconds(const rusage& u) {
 }
 
 // Wall time, processor time (the machine may be shared) and peak resident memory so far.
+// Steps whose name holds this text are measured; the others are left out (all by default).
+QString onlySteps;
+
 void measure(const char* name, const std::function<long()>& step) {
+    if (!QString::fromUtf8(name).contains(onlySteps)) return;
     const rusage before = usageNow();
     QElapsedTimer timer;
     timer.start();
@@ -162,9 +166,11 @@ int main(int argc, char** argv) {
                      {"server", "empty PostgreSQL database to run on (libpq URI)", "URI"},
                      {"admin-user", "the server's administrator", "NAME"},
                      {"sql", "time the statement in FILE instead (run parameters bound)", "FILE"},
-                     {"plan", "print the query plans of the main query and the summaries"}});
+                     {"plan", "print the query plans of the main query and the summaries"},
+                     {"only", "measure only the steps whose name holds TEXT", "TEXT"}});
     args.addHelpOption();
     args.process(app);
+    onlySteps = args.value("only");
     const int animals = args.value("animals").toInt();
     const QDate date = QDate::fromString(args.value("date"), Qt::ISODate);
     if (args.isSet("server") && (args.isSet("plan") || args.isSet("sql"))) {

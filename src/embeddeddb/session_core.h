@@ -41,11 +41,13 @@ struct RoutineCache {
     std::int64_t anomalyLotReads = 0;
     std::int64_t anomalyLotAnswers = 0;
     AnomalyLots anomalyLots;
+    // Called before every statement: a container that held entries is replaced, as clearing
+    // a hash table touches every bucket it ever grew to.
     void clear() {
-        lotTexts.clear();
-        pointOrders.clear();
+        if (!lotTexts.empty()) lotTexts = {};
+        if (!pointOrders.empty()) pointOrders = {};
         anomalyCarcassReads = anomalyLotReads = anomalyLotAnswers = 0;
-        anomalyLots = {};
+        if (!anomalyLots.carcasses.empty()) anomalyLots = {};
     }
 };
 
