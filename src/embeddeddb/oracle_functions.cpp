@@ -216,11 +216,33 @@ void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, stateOf(ctx).userName);
 }
 
-// LISTAGG keeps its parts in arrival order; NULLs are skipped, no parts give NULL.
-struct ListAgg {
-    std::deque<QString> parts;  // QString() marks a skipped NULL (kept for xInverse)
-    QString separator;
+// LISTAGG keeps its parts in arrival order, or ordered by a value given with each part
+// (WITHIN GROUP (ORDER BY ...)); NULL parts are skipped, no parts give NULL.
+struct ListAggPart {
+    QString text;  // QString() marks a skipped NULL (kept for xInverse)
+    int keyKind = SQLITE_NULL;
+    double number = 0;
+    QByteArray bytes;
 };
+
+struct ListAgg {
+    std::deque<ListAggPart> parts;
+    QString separator;
+    bool descending = false;
+};
+
+// Oracle's default order: ascending with NULLs last (descending: NULLs first); numbers
+// before texts; texts by their bytes.
+bool keyLess(const ListAggPart& a, const ListAggPart& b) {
+    const auto rank = [](const ListAggPart& p) {
+        return p.keyKind == SQLITE_NULL                               ? 2
+               : p.keyKind == SQLITE_TEXT || p.keyKind == SQLITE_BLOB ? 1
+                                                                      : 0;
+    };
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (rank(a) == 0) return a.number < b.number;
+    return rank(a) == 1 && a.bytes < b.bytes;
+}
 
 ListAgg* listAggOf(sqlite3_context* ctx, bool create) {
     auto** slot =
@@ -230,11 +252,32 @@ ListAgg* listAggOf(sqlite3_context* ctx, bool create) {
     return *slot;
 }
 
+void addPart(sqlite3_context* ctx, ListAgg* agg, sqlite3_value* text, sqlite3_value* separator,
+             ListAggPart part) {
+    if (separator && !isNullArg(separator)) agg->separator = textOf(ctx, separator);
+    part.text = textOf(ctx, text);
+    agg->parts.push_back(std::move(part));
+}
+
 void listAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     ListAgg* agg = listAggOf(ctx, true);
     if (!agg) return sqlite3_result_error_nomem(ctx);
-    if (argc > 1 && !isNullArg(argv[1])) agg->separator = textOf(ctx, argv[1]);
-    agg->parts.push_back(textOf(ctx, argv[0]));
+    addPart(ctx, agg, argv[0], argc > 1 ? argv[1] : nullptr, {});
+}
+
+// ORA_LISTAGG_ORDERED(key, descending, value[, separator]).
+void orderedListAggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    ListAgg* agg = listAggOf(ctx, true);
+    if (!agg) return sqlite3_result_error_nomem(ctx);
+    agg->descending = sqlite3_value_int(argv[1]) != 0;
+    ListAggPart part;
+    part.keyKind = isNullArg(argv[0]) ? SQLITE_NULL : sqlite3_value_type(argv[0]);
+    if (part.keyKind == SQLITE_INTEGER || part.keyKind == SQLITE_FLOAT)
+        part.number = sqlite3_value_double(argv[0]);
+    else if (part.keyKind != SQLITE_NULL)
+        part.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                sqlite3_value_bytes(argv[0]));
+    addPart(ctx, agg, argv[2], argc > 3 ? argv[3] : nullptr, std::move(part));
 }
 
 void listAggInverse(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -245,9 +288,15 @@ void listAggInverse(sqlite3_context* ctx, int, sqlite3_value**) {
 void listAggValue(sqlite3_context* ctx) {
     ListAgg* agg = listAggOf(ctx, false);
     if (!agg) return sqlite3_result_null(ctx);
+    std::vector<const ListAggPart*> ordered;
+    for (const ListAggPart& p : agg->parts) ordered.push_back(&p);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const ListAggPart* a, const ListAggPart* b) {
+                         return agg->descending ? keyLess(*b, *a) : keyLess(*a, *b);
+                     });
     QStringList present;
-    for (const QString& p : agg->parts) {
-        if (!p.isNull()) present << p;
+    for (const ListAggPart* p : ordered) {
+        if (!p->text.isNull()) present << p->text;
     }
     resultText(ctx, present.join(agg->separator));
 }
@@ -313,6 +362,9 @@ void registerOracleFunctions(sqlite3* db, SessionState* state) {
     for (int argc : {1, 2}) {
         sqlite3_create_window_function(db, "LISTAGG", argc, SQLITE_UTF8, state, listAggStep,
                                        listAggFinal, listAggValue, listAggInverse, nullptr);
+        sqlite3_create_window_function(db, "ORA_LISTAGG_ORDERED", argc + 2, SQLITE_UTF8, state,
+                                       orderedListAggStep, listAggFinal, listAggValue,
+                                       listAggInverse, nullptr);
     }
 }
 

@@ -387,17 +387,40 @@ void numberParameters(Tokens& t, QStringList& names) {
     }
 }
 
-void dropWithinGroup(Tokens& t) {
+// SQLite: "LISTAGG(x[, sep]) WITHIN GROUP (ORDER BY k [ASC|DESC])" ->
+// ORA_LISTAGG_ORDERED(k, descending, x[, sep]), which puts the parts in that order (SQLite's
+// aggregates take them in arrival order). One ordering value; without WITHIN GROUP, as it is.
+void orderedListagg(Tokens& t) {
     for (int i = 0; i + 1 < int(t.size()); ++i) {
         if (!t[i].isWord("LISTAGG") || !t[i + 1].isSymbol("(")) continue;
         const int close = matchingParen(t, i + 1);
-        if (close < 0) return;
-        if (close + 3 < int(t.size()) && t[close + 1].isWord("WITHIN") &&
-            t[close + 2].isWord("GROUP") && t[close + 3].isSymbol("(")) {
-            const int end = matchingParen(t, close + 3);
-            if (end < 0) return;
-            t.erase(t.begin() + close + 1, t.begin() + end + 1);
+        if (close < 0) unsupported("LISTAGG without its closing parenthesis");
+        if (!(close + 3 < int(t.size()) && t[close + 1].isWord("WITHIN") &&
+              t[close + 2].isWord("GROUP") && t[close + 3].isSymbol("(")))
+            continue;
+        const int end = matchingParen(t, close + 3);
+        if (end < 0) unsupported("WITHIN GROUP without its closing parenthesis");
+        if (!(close + 5 < end && t[close + 4].isWord("ORDER") && t[close + 5].isWord("BY")))
+            unsupported("WITHIN GROUP without ORDER BY");
+        int keyEnd = end;
+        QString descending = "0";
+        if (t[end - 1].isWord("DESC") || t[end - 1].isWord("ASC")) {
+            descending = t[end - 1].isWord("DESC") ? "1" : "0";
+            keyEnd = end - 1;
         }
+        for (int k = close + 6, depth = 0; k < keyEnd; ++k) {
+            if (t[k].isSymbol("(")) ++depth;
+            if (t[k].isSymbol(")")) --depth;
+            if (depth == 0 && (t[k].isSymbol(",") || t[k].isWord("NULLS")))
+                unsupported("LISTAGG ordered other than by one value");
+        }
+        if (keyEnd == close + 6) unsupported("WITHIN GROUP without an ordering value");
+        Tokens agg{word("ORA_LISTAGG_ORDERED"), symbol("(")};
+        agg.insert(agg.end(), t.begin() + close + 6, t.begin() + keyEnd);
+        agg.insert(agg.end(), {symbol(","), {TokenKind::Number, descending}, symbol(",")});
+        agg.insert(agg.end(), t.begin() + i + 2, t.begin() + close + 1);
+        t.erase(t.begin() + i, t.begin() + end + 1);
+        t.insert(t.begin() + i, agg.begin(), agg.end());
     }
 }
 
@@ -410,7 +433,7 @@ Tokens rewriteExpressionRules(Tokens t, Dialect d, QStringList& parameters) {
         decodeToCase(t);
         numberParameters(t, parameters);
     } else {
-        dropWithinGroup(t);
+        orderedListagg(t);
     }
     return rewriteConcatenation(t, d);
 }

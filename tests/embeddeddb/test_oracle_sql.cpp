@@ -91,17 +91,21 @@ TEST_F(OracleSql, EmptyTextsAreStoredAsNull) {
         scalar(conn, "select count(*) from korva.clausula_in where caracter is null").toInt64(), 2);
 }
 
-TEST_F(OracleSql, ListaggJoinsNonNullValues) {
-    for (const char* v : {"UE", "CHN", ""}) {
-        run(conn, "insert into korva.clausula_in (chave, caracter) values (3, :v)",
-            {{"V", Value(QString(v))}});
+TEST_F(OracleSql, ListaggJoinsNonNullValuesInTheirOrder) {
+    // Stored in neither order of CARACTER; NUMERO gives a third.
+    for (const auto& [v, n] : {std::pair{"UE", 2}, {"CHN", 3}, {"", 4}, {"EUA", 1}}) {
+        run(conn, "insert into korva.clausula_in (chave, caracter, numero) values (3, :v, :n)",
+            {{"V", Value(QString(v))}, {"N", Value(double(n))}});
     }
-    const QString joined =
-        scalar(
-            conn,
-            "select listagg(caracter, ',') within group (order by caracter) from korva.clausula_in")
+    const auto joined = [&](const char* within) {
+        return scalar(conn, QString("select listagg(caracter, ',') within group (%1) from "
+                                    "korva.clausula_in")
+                                .arg(within))
             .toString();
-    EXPECT_TRUE(joined == "UE,CHN" || joined == "CHN,UE") << joined.toStdString();
+    };
+    EXPECT_EQ(joined("order by caracter"), "CHN,EUA,UE");
+    EXPECT_EQ(joined("order by caracter desc"), "UE,EUA,CHN");
+    EXPECT_EQ(joined("order by numero"), "EUA,UE,CHN");
     EXPECT_TRUE(
         scalar(conn,
                "select listagg(caracter, ',') within group (order by 1) from korva.clausula_in "
@@ -112,7 +116,7 @@ TEST_F(OracleSql, ListaggJoinsNonNullValues) {
               "select count(*) over (partition by chave), max(caracter) over (partition by chave) "
               "from korva.clausula_in")
             .rows;
-    EXPECT_EQ(rows[0][0].toInt64(), 3);
+    EXPECT_EQ(rows[0][0].toInt64(), 4);
 }
 
 // A small hand-built fixture: one lot on a farm with its town, one carcass with anomalies.

@@ -52,8 +52,13 @@ const Case kCases[] = {
     {"user", "select trim(user) from t", "SELECT TRIM ( KORVA_SESSION_USER ( ) ) FROM T",
      "SELECT KORVA_ORA.TRIM ( KORVA_ORA.LOGON_USER ( ) ) FROM T"},
     {"listagg within group", "select listagg(c, ',') within group (order by c) from t",
-     "SELECT LISTAGG ( C , ',' ) FROM T",
+     "SELECT ORA_LISTAGG_ORDERED ( C , 0 , C , ',' ) FROM T",
      "SELECT STRING_AGG ( CAST ( C AS TEXT ) , ',' ORDER BY C ) FROM T"},
+    {"listagg within group descending",
+     "select listagg(trim(c)) within group (order by f(c, 2) desc) from t",
+     "SELECT ORA_LISTAGG_ORDERED ( F ( C , 2 ) , 1 , TRIM ( C ) ) FROM T",
+     "SELECT STRING_AGG ( CAST ( KORVA_ORA.TRIM ( C ) AS TEXT ) , '' ORDER BY F ( C , 2 ) DESC ) "
+     "FROM T"},
     {"listagg without separator", "select listagg(f(c, 1)) from t",
      "SELECT LISTAGG ( F ( C , 1 ) ) FROM T",
      "SELECT STRING_AGG ( CAST ( F ( C , 1 ) AS TEXT ) , '' ) FROM T"},
@@ -159,6 +164,16 @@ TEST(OracleRewrite, UnknownConstructsAreRefused) {
                 EXPECT_TRUE(e.message().startsWith(r.message)) << e.message().toStdString();
             }
         }
+    }
+}
+
+// SQLite's LISTAGG takes one ordering value.
+TEST(OracleRewrite, ListaggOrderedByMoreThanOneValueIsRefusedOnTheEmbeddedDatabase) {
+    for (const char* sql : {"select listagg(c) within group (order by a, b) from t",
+                            "select listagg(c) within group (order by a nulls first) from t",
+                            "select listagg(c) within group (order by) from t"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_THROW(rewrite(sql, Dialect::SQLite), r5::data::DatabaseError);
     }
 }
 
