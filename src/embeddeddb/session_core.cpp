@@ -72,9 +72,10 @@ SessionCore::SessionCore(const QString& directory, const QString& userName, cons
     // A session is used by one thread at a time, so SQLite's own locking of it is left out.
     db_ = openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                        SQLITE_OPEN_NOMUTEX);
-    // LIKE is case-sensitive in Oracle. The sorts and DISTINCTs of a report's statements
-    // stay in memory rather than in temporary files.
-    execScript(db(), "PRAGMA case_sensitive_like = ON; PRAGMA temp_store = MEMORY;" + dualDdl());
+    // LIKE is case-sensitive in Oracle. The sorts and DISTINCTs of a report's statements go
+    // to temporary files past a small cache, so a large day's rows are not held twice in
+    // memory (once there, once fetched); the stored schemas' pages stay cached (see setRole).
+    execScript(db(), "PRAGMA case_sensitive_like = ON; PRAGMA temp_store = FILE;" + dualDdl());
     attachMemorySchema("KORVA_SESSION", traceDdl());
     registerOracleFunctions(db(), &state_);
     sqlite3_set_authorizer(db(), &SessionCore::authorize, this);
