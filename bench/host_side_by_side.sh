@@ -1,0 +1,73 @@
+#!/bin/bash
+# Two builds of r5-host side by side on the same days: wall time and peak memory of
+# `r5-host --pdf`, best of N alternating runs, the peak after logon (sampled), and whether the
+# PDFs' text is the same (emission time aside). Figures only; nothing is asserted.
+#   bench/host_side_by_side.sh OLD_BUILD NEW_BUILD DATE LINE SETTINGS... [-- RUNS]
+# A build is a folder with bin/r5-host and lib/libr5rastreabilidade.so. The role password is
+# taken from KORVA_ROLE_PASSWORD, as r5-host takes it.
+set -euo pipefail
+old=$1 new=$2 date=$3 line=$4
+shift 4
+runs=3
+settings=()
+while (($#)); do
+    if [[ $1 == -- ]]; then runs=$2; break; fi
+    settings+=("$1")
+    shift
+done
+export QT_QPA_PLATFORM=offscreen
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One run: prints "wall_s peak_kb report_peak_kb". The logon hashes two passwords (the user's
+# and the role's), each taking 64 MB for a moment; the peak after logon is the highest resident
+# size sampled every 10 ms after the last such drop of the first 1.5 s.
+run_once() {
+    local build=$1 settings=$2 pdf=$3
+    /usr/bin/time -o "$work/time" -f "%e %M" "$build/bin/r5-host" --settings "$settings" \
+        --pdf "$pdf" --date "$date" --line "$line" >/dev/null 2>&1 &
+    local timer=$! pid="" top=0 after=0 rss start
+    start=$(date +%s%N)
+    while kill -0 "$timer" 2>/dev/null; do
+        [[ -z $pid ]] && pid=$(pgrep -P "$timer" -x r5-host || true)
+        if [[ -n $pid ]] && rss=$(awk '/VmRSS/{print $2}' "/proc/$pid/status" 2>/dev/null); then
+            ((rss > top)) && top=$rss
+            if ((top - rss > 40000 && $(date +%s%N) - start < 1500000000)); then
+                top=$rss after=$rss
+            fi
+            ((rss > after)) && after=$rss
+        fi
+        sleep 0.01
+    done
+    wait "$timer"
+    echo "$(cat "$work/time") $after"
+}
+
+printf '%-28s %-5s %10s %12s %18s %s\n' day build "wall best" "peak (KB)" "after logon (KB)" "text"
+for s in "${settings[@]}"; do
+    day=$(basename "$(dirname "$s")")
+    declare -A best=() peak=() after=()
+    for ((i = 0; i < runs; ++i)); do
+        for b in old new; do
+            build=$old
+            [[ $b == new ]] && build=$new
+            read -r wall kb rep < <(run_once "$build" "$s" "$work/$b.pdf")
+            if [[ -z ${best[$b]:-} ]] || (($(echo "$wall < ${best[$b]}" | bc))); then
+                best[$b]=$wall
+            fi
+            ((${peak[$b]:-0} < kb)) && peak[$b]=$kb
+            ((${after[$b]:-0} < rep)) && after[$b]=$rep
+        done
+    done
+    for b in old new; do
+        pdftotext -layout "$work/$b.pdf" - |
+            sed -E 's|Emissão: +[0-9/]+ [0-9:]+|Emissão: -|' >"$work/$b.txt"
+    done
+    same=differs
+    cmp -s "$work/old.txt" "$work/new.txt" && same=identical
+    for b in old new; do
+        printf '%-28s %-5s %9ss %12s %18s %s\n' "$day" "$b" "${best[$b]}" "${peak[$b]}" \
+            "${after[$b]}" "$same"
+    done
+    unset best peak after
+done
