@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <deque>
 
@@ -60,7 +61,13 @@ void concatFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         switch (sqlite3_value_type(argv[i])) {
             case SQLITE_NULL:
                 break;
-            case SQLITE_INTEGER:
+            case SQLITE_INTEGER: {  // whole numbers as their digits
+                char digits[24];
+                const auto end =
+                    std::to_chars(digits, digits + sizeof digits, sqlite3_value_int64(argv[i])).ptr;
+                out.append(digits, end - digits);
+                break;
+            }
             case SQLITE_FLOAT:
                 out += textOf(ctx, argv[i]).toUtf8();
                 break;
@@ -133,9 +140,37 @@ QString trimSet(const QString& s, const QString& set, bool left, bool right) {
     return s.mid(from, to - from);
 }
 
+// The same on UTF-8 text and a set of ASCII characters, which never occur inside another
+// character's bytes; false when the arguments are not such.
+template <bool Left, bool Right>
+bool trimBytes(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
+        (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_TEXT))
+        return false;
+    const auto* set =
+        argc > 1 ? sqlite3_value_text(argv[1]) : reinterpret_cast<const unsigned char*>(" ");
+    const int setBytes = argc > 1 ? sqlite3_value_bytes(argv[1]) : 1;
+    if (std::any_of(set, set + setBytes, [](unsigned char c) { return c >= 0x80; })) return false;
+    const auto inSet = [&](unsigned char c) {
+        return std::find(set, set + setBytes, c) != set + setBytes;
+    };
+    const auto* text = sqlite3_value_text(argv[0]);
+    int from = 0, to = sqlite3_value_bytes(argv[0]);
+    while (Left && from < to && inSet(text[from])) ++from;
+    while (Right && to > from && inSet(text[to - 1])) --to;
+    if (from == to) {
+        sqlite3_result_null(ctx);  // Oracle: '' is NULL
+    } else {
+        sqlite3_result_text(ctx, reinterpret_cast<const char*>(text) + from, to - from,
+                            SQLITE_TRANSIENT);
+    }
+    return true;
+}
+
 template <bool Left, bool Right>
 void trimFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (isNullArg(argv[0]) || (argc > 1 && isNullArg(argv[1]))) return sqlite3_result_null(ctx);
+    if (trimBytes<Left, Right>(ctx, argc, argv)) return;
     const QString set = argc > 1 ? textOf(ctx, argv[1]) : QStringLiteral(" ");
     resultText(ctx, trimSet(textOf(ctx, argv[0]), set, Left, Right));
 }
