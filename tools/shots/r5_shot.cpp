@@ -84,7 +84,8 @@ void chooseParameters(TF_RRastreabilidadeAbateAnaliticoV6& w, const QCommandLine
     }
 }
 
-bool save(QWidget* w, const QString& out) { return w->grab().save(out, "PNG"); }
+// PNG at zlib's fastest level: the preview's picture is taken the moment its page shows.
+bool save(QWidget* w, const QString& out) { return w->grab().save(out, "PNG", 80); }
 
 }  // namespace
 
@@ -138,6 +139,9 @@ int main(int argc, char** argv) {
             };
             if (!shown() && clock.elapsed() < kDeadlineMs) return;
             poll.stop();
+            if (shown())
+                std::fprintf(stderr, "r5-shot: page %d shown %lld ms after the click\n",
+                             std::max(page, 1), static_cast<long long>(clock.elapsed()));
             preview->setWindowState(Qt::WindowNoState);
             preview->resize(kPreviewSize);
             preview->ppViewer1->gotoPage(page);
