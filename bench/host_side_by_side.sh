@@ -52,7 +52,7 @@ for s in "${settings[@]}"; do
             build=$old
             [[ $b == new ]] && build=$new
             read -r wall kb rep < <(run_once "$build" "$s" "$work/$b.pdf")
-            if [[ -z ${best[$b]:-} ]] || (($(echo "$wall < ${best[$b]}" | bc))); then
+            if [[ -z ${best[$b]:-} ]] || awk "BEGIN{exit !($wall < ${best[$b]})}"; then
                 best[$b]=$wall
             fi
             ((${peak[$b]:-0} < kb)) && peak[$b]=$kb

@@ -1,6 +1,7 @@
 #pragma once
-// Rows of values kept as one kind byte and one 8-byte payload a cell (9 bytes instead of a
-// value's 16), row after row, in blocks so that growing never copies the rows already held.
+// Rows of values kept column by column as one kind byte and one 8-byte payload a cell (9 bytes
+// instead of a value's 16), in blocks so that growing never copies the rows already held. A
+// column that holds one value on every row (the user, the date asked for) keeps it once.
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,7 @@ class Cells {
     void append(std::vector<Value>& row);
     // A copy of one cell; throws std::out_of_range outside the rows and columns.
     Value value(int row, int column) const;
-    ValueKind kind(int row, int column) const { return *kindAt(row, column); }
+    ValueKind kind(int row, int column) const;
     void set(int row, int column, Value v);
     // Moves one cell out, leaving a null.
     Value take(int row, int column);
@@ -38,6 +39,11 @@ class Cells {
         std::unique_ptr<Value::Payload[]> payloads;
         std::unique_ptr<ValueKind[]> kinds;
     };
+    struct Column {
+        bool constant = true;  // every row holds `first`; no blocks yet
+        Value first;
+        std::vector<Block> blocks;
+    };
     // Blocks hold 16, 32, ... 4096 rows, then 4096 rows each: small sets stay small.
     static constexpr int kFirstRows = 16;
     static constexpr int kDoublings = 9;  // blocks 0..8 grow, block 8 holds 4096 rows
@@ -46,12 +52,16 @@ class Cells {
     static int blockRows(int block) { return block < kDoublings ? kFirstRows << block : kMaxRows; }
     // The block of a row and the row's place in it.
     static std::pair<int, int> locate(int row);
-    std::size_t at(int row, int column) const;  // checked; the cell's index in its block
-    const ValueKind* kindAt(int row, int column) const;
+    // Bit for bit the same value (0.0 and -0.0 differ, a NaN is itself).
+    static bool identical(const Value& a, const Value& b);
+    void check(int row, int column) const;  // throws std::out_of_range
+    // Gives a constant column its blocks, every row a copy of the constant.
+    void spread(Column& column);
+    void store(Column& column, int row, Value&& v);
 
     int columns_ = 0;
     int rows_ = 0;
-    std::vector<Block> blocks_;
+    std::vector<Column> data_;
 };
 
 }  // namespace r5::data

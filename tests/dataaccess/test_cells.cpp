@@ -2,6 +2,7 @@
 // back, rows past the block boundaries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "dataaccess/cells.h"
@@ -191,4 +192,34 @@ TEST(Cells, DatasetReadsEditsAndOutOfRangeAsBefore) {
     EXPECT_TRUE(ds.eof());
     EXPECT_TRUE(ds.currentValue(0).isNull());  // past the end reads as null
     EXPECT_THROW(ds.value(2, 0), std::out_of_range);
+}
+
+TEST(Cells, AColumnOfOneValueIsKeptOnceUntilAnotherComes) {
+    // Columns: always the same text; the same number until row 5000; 0.0 then -0.0 (equal as
+    // numbers, not the same value); always NaN; the same date then nulls.
+    constexpr int kRows = 6000;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Cells cells(5);
+    std::vector<Value> row;
+    for (int r = 0; r < kRows; ++r) {
+        row = {Value("KORVA_DEMO"), Value(std::int32_t(r < 5000 ? 7 : r)),
+               Value(r < 3 ? 0.0 : -0.0), Value(nan), r < 10 ? Value(kNoonish) : Value()};
+        cells.append(row);
+    }
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_EQ(cells.value(r, 0).toString(), "KORVA_DEMO") << r;
+        ASSERT_EQ(cells.value(r, 1).toInt64(), r < 5000 ? 7 : r) << r;
+        ASSERT_EQ(std::signbit(cells.value(r, 2).toDouble()), r >= 3) << r;
+        ASSERT_TRUE(std::isnan(cells.value(r, 3).toDouble())) << r;
+        ASSERT_EQ(cells.kind(r, 4), r < 10 ? ValueKind::DateTime : ValueKind::Null) << r;
+    }
+    // Editing or taking one row of a single-value column changes that row only.
+    cells.set(4321, 0, Value("OUTRO"));
+    EXPECT_EQ(cells.value(4321, 0).toString(), "OUTRO");
+    EXPECT_EQ(cells.value(4320, 0).toString(), "KORVA_DEMO");
+    EXPECT_EQ(cells.value(4322, 0).toString(), "KORVA_DEMO");
+    const Value taken = cells.take(17, 3);
+    EXPECT_TRUE(std::isnan(taken.toDouble()));
+    EXPECT_TRUE(cells.value(17, 3).isNull());
+    EXPECT_TRUE(std::isnan(cells.value(18, 3).toDouble()));
 }
