@@ -130,6 +130,14 @@ void SessionCore::trace(const QString& sqlText) {
     insert.bind(1, Value(std::int64_t(++traceSeq_)));
     insert.bind(2, Value(sqlText));
     insert.step();
+    // The trace keeps the session's latest statements only, so a session that runs reports
+    // all day does not grow with it; the oldest go a batch at a time.
+    if (traceSeq_ % kTracePruneEvery == 0) {
+        SqlStatement& prune = internalStatement("DELETE FROM KORVA_SESSION.TRACE WHERE SEQ <= ?1");
+        prune.reset();
+        prune.bind(1, Value(std::int64_t(traceSeq_ - kTraceKept)));
+        prune.step();
+    }
 }
 
 SqlStatement& SessionCore::internalStatement(const QString& sql) {

@@ -76,7 +76,11 @@ class SessionCore {
 
     // SET ROLE: checks the role's password and grant, then opens the role's schemas.
     void setRole(const QString& role, const QString& password);
+    // Adds a statement to the session's trace (KORVA_SESSION.TRACE), which holds at least the
+    // latest kTraceKept statements and at most kTracePruneEvery more.
     void trace(const QString& sqlText);
+    static constexpr int kTraceKept = 1000;
+    static constexpr int kTracePruneEvery = 250;
     // A statement of the server's own, prepared once per session and exempt from the grants.
     SqlStatement& internalStatement(const QString& sql);
     // The same for a text with static storage (a literal), found by its address.
@@ -121,7 +125,7 @@ class SessionCore {
     std::map<QByteArray, PreparedStatement> prepared_;
     bool internal_ = false;
     QString denial_;
-    int traceSeq_ = 0;
+    std::int64_t traceSeq_ = 0;
 };
 
 }  // namespace r5::edb

@@ -217,6 +217,31 @@ TEST_F(EmbeddedSession, TraceListsTheStatementsAsReceived) {
     EXPECT_LT(rows[0][0].toInt64(), rows[1][0].toInt64());
 }
 
+// A long session keeps its latest statements, not every statement it ever ran.
+TEST_F(EmbeddedSession, TraceKeepsTheLatestStatements) {
+    Connection conn;
+    db.configure(conn);
+    constexpr int kRuns = 1400;
+    for (int i = 1; i <= kRuns; ++i) scalar(conn, QString("select %1 from dual").arg(i));
+    const auto rows =
+        fetch(conn,
+              "SELECT COUNT(*), MIN(SQL_TEXT) FROM KORVA_SESSION.TRACE WHERE SQL_TEXT LIKE "
+              "'select % from dual'")
+            .rows;
+    EXPECT_GE(rows[0][0].toInt64(), 1000);
+    EXPECT_LE(rows[0][0].toInt64(), 1250);
+    EXPECT_EQ(scalar(conn,
+                     "SELECT COUNT(*) FROM KORVA_SESSION.TRACE WHERE SQL_TEXT = 'select 1400 "
+                     "from dual'")
+                  .toInt64(),
+              1);
+    EXPECT_EQ(scalar(conn,
+                     "SELECT COUNT(*) FROM KORVA_SESSION.TRACE WHERE SQL_TEXT = 'select 1 "
+                     "from dual'")
+                  .toInt64(),
+              0);
+}
+
 TEST_F(EmbeddedSession, CompanyBelongsToTheSession) {
     Connection a, b;
     db.configure(a);
