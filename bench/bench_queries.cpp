@@ -20,6 +20,7 @@
 #include <functional>
 #include <set>
 
+#include "dataaccess/cells.h"
 #include "dataaccess/query.h"
 #include "demodata/demo_generator.h"
 #include "demodata/server_database.h"
@@ -243,8 +244,11 @@ int main(int argc, char** argv) {
             r5::data::Query q(connection);
             q.setText(text);
             bindRun(q);
-            measure(qPrintable(QFileInfo(args.value("sql")).fileName()),
-                    [&] { return long(q.fetchAll().rows.size()); });
+            measure(qPrintable(QFileInfo(args.value("sql")).fileName()), [&] {
+                r5::data::Cells cells;
+                q.fetchInto(cells);  // as a dataset is filled
+                return long(cells.rowCount());
+            });
             return 0;
         }
         std::printf("\n%-44s %8s %10s %10s %12s\n", "statement", "rows", "wall ms", "cpu ms",
@@ -268,8 +272,10 @@ int main(int argc, char** argv) {
             q.setText(text);
             bindRun(q);
             measure(name, [&] {
-                const auto rows = q.fetchAll().rows;
-                return rows.size() == 1 ? long(rows[0][0].toInt64()) : long(rows.size());
+                r5::data::Cells cells;
+                q.fetchInto(cells);  // as a dataset is filled
+                return cells.rowCount() == 1 ? long(cells.value(0, 0).toInt64())
+                                             : long(cells.rowCount());
             });
         }
         const std::pair<const char*, r5::reports::Situacao> runs[] = {
