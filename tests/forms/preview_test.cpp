@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <map>
 #include <stdexcept>
@@ -132,6 +133,7 @@ class StreamedReport : public TinyReport {
     }
     int nextCalls = 0;
     bool alive = false;
+    int pageMs = 0;  // time each page takes to produce
 
   private:
     class Stream : public PageStream {
@@ -141,6 +143,7 @@ class StreamedReport : public TinyReport {
         ~Stream() override { owner_.alive = false; }
         bool next(r5::engine::Page& page) override {
             ++owner_.nextCalls;
+            QThread::msleep(owner_.pageMs);
             return production_.next(page);
         }
         QMarginsF margins() const override { return production_.margins(); }
@@ -243,6 +246,25 @@ TEST(Preview, FirstPageShowsWhileTheRestAreProduced) {
         EXPECT_EQ(report.nextCalls, kPages + 1);
         EXPECT_FALSE(report.alive);
     }
+}
+
+// Pages come a slice at a time: a timer started at page 1 gets its turn before the last page.
+TEST(Preview, TimersRunBetweenTheSlicesOfPages) {
+    StreamedReport report;
+    report.pageMs = 40;  // about three pages a slice
+    QTimer other;
+    other.setSingleShot(true);
+    int pagesWhenTimerRan = -1;
+    EXPECT_TRUE(runStreamed(
+        report,
+        [&](TCF_Preview7& w) {
+            QObject::connect(&other, &QTimer::timeout, &w,
+                             [&] { pagesWhenTimerRan = w.ppViewer1->pageCount(); });
+            other.start(1);
+        },
+        [](TCF_Preview7&) {}));
+    EXPECT_GE(pagesWhenTimerRan, 1);
+    EXPECT_LT(pagesWhenTimerRan, kPages);
 }
 
 // Closing the window while pages are still to come ends the production there.

@@ -126,28 +126,41 @@ int main(int argc, char** argv) {
             return 0;
         }
         bool taken = false;
+        bool shooting = false;
         QTimer poll;
         QElapsedTimer clock;
         clock.start();
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        const int page = std::max(parser.value("page").toInt(), 1);
+        // The picture is taken as soon as the page exists (the rest may still be coming): the
+        // viewer says when a page arrives, and the picture is taken there and then.
+        const auto shoot = [&] {
             auto* preview = r5::forms::CF_Preview7.data();
-            if (!preview || !preview->isVisible()) return;
-            // The picture is taken as soon as the page exists; the rest may still be coming.
-            const int page = parser.value("page").toInt();
+            if (shooting || !preview || !preview->isVisible()) return;
             const auto shown = [&] {
-                return preview->ppViewer1->pageCount() >= std::max(page, 1) || preview->executed();
+                return preview->ppViewer1->pageCount() >= page || preview->executed();
             };
             if (!shown() && clock.elapsed() < kDeadlineMs) return;
+            shooting = true;
             poll.stop();
             if (shown())
-                std::fprintf(stderr, "r5-shot: page %d shown %lld ms after the click\n",
-                             std::max(page, 1), static_cast<long long>(clock.elapsed()));
+                std::fprintf(stderr, "r5-shot: page %d shown %lld ms after the click\n", page,
+                             static_cast<long long>(clock.elapsed()));
             preview->setWindowState(Qt::WindowNoState);
             preview->resize(kPreviewSize);
             preview->ppViewer1->gotoPage(page);
-            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             taken = shown() && save(preview, out);
             preview->B_Sair->click();
+        };
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* preview = r5::forms::CF_Preview7.data();
+            if (!preview || !preview->isVisible()) return;
+            if (!preview->property("r5ShotWatched").toBool()) {
+                preview->setProperty("r5ShotWatched", true);
+                QObject::connect(preview->ppViewer1, &r5::forms::PageViewer::pageChanged, preview,
+                                 shoot);
+            }
+            shoot();
         });
         poll.start(10);
         // A failed run shows its message box: close it rather than wait for a user.
