@@ -19,7 +19,9 @@ QString sqliteText(const unsigned char* utf8, int bytes) {
 
 namespace {
 // SQLite's allocation statistics take a process-wide mutex on every allocation; nothing here
-// reads them. The setting applies only before SQLite starts, so it is made once, first.
+// reads them. The setting is the process's and applies only before SQLite starts: made once,
+// first; a host that started SQLite before keeps its own (SQLite refuses the change), and one
+// that starts it later finds sqlite3_memory_used() and the heap limits without effect.
 void configureLibrary() {
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused if already started: harmless
