@@ -48,6 +48,7 @@ void PageViewer::startDocument(QMarginsF margins, QString title) {
 }
 
 void PageViewer::addPage(r5::engine::Page page) {
+    page.items.shrink_to_fit();  // kept for the life of the window: no room to grow
     document_->pages.push_back(std::move(page));
     if (pageCount() == 1) {  // the first page shows at once
         relayout();
