@@ -11,6 +11,7 @@
 #include "reportengine/devices.h"
 #include "reportengine/report.h"
 #include "reportengine/report_error.h"
+#include "support/page_equality.h"
 #include "support/pdf_reader.h"
 #include "support/qt_printers.h"
 
@@ -300,6 +301,15 @@ TEST_F(Production, ProducingTwiceGivesTheSamePages) {
         return lines;
     };
     EXPECT_EQ(boxes(a), boxes(b));
+}
+
+// The preview keeps the pages in a compact store: picture, colours, clipped and aligned
+// texts of every page come back as produced.
+TEST_F(Production, StoredPagesComeBackAsProduced) {
+    LotsReport r(lotRows());
+    const Document doc = r.produce();
+    ASSERT_EQ(doc.pageCount(), 5);
+    EXPECT_TRUE(r5::test::samePages(PageStore(doc), doc));
 }
 
 // Texts of a page in painting order, to compare pages produced two ways.
