@@ -11,8 +11,7 @@ namespace {
 constexpr int kLineStep = 20;  // pixels per scroll-bar line
 }
 
-PageViewer::PageViewer(QWidget* parent)
-    : QAbstractScrollArea(parent), document_(std::make_shared<r5::engine::Document>()) {
+PageViewer::PageViewer(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("ppViewer1"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
@@ -25,7 +24,7 @@ PageViewer::PageViewer(QWidget* parent)
 }
 
 void PageViewer::setDocument(r5::engine::Document document) {
-    document_ = std::make_shared<r5::engine::Document>(std::move(document));
+    pages_ = r5::engine::PageStore(document);
     complete_ = true;
     wanted_ = 0;
     page_ = 0;
@@ -39,17 +38,15 @@ void PageViewer::setDocument(r5::engine::Document document) {
 }
 
 void PageViewer::startDocument(QMarginsF margins, QString title) {
-    r5::engine::Document empty;
-    empty.margins = margins;
-    empty.title = std::move(title);
-    setDocument(std::move(empty));
+    setDocument({});
+    pages_.setMargins(margins);
+    pages_.setTitle(std::move(title));
     complete_ = false;
     showPageStatus();
 }
 
 void PageViewer::addPage(r5::engine::Page page) {
-    page.items.shrink_to_fit();  // kept for the life of the window: no room to grow
-    document_->pages.push_back(std::move(page));
+    pages_.append(page);
     if (pageCount() == 1) {  // the first page shows at once
         relayout();
         verticalScrollBar()->setValue(0);
@@ -130,7 +127,7 @@ void PageViewer::setStatus(const QString& status) {
 }
 
 void PageViewer::relayout() {
-    const QSizeF pageMm = pageCount() ? document_->pages[page_].size : r5::engine::Page{}.size;
+    const QSizeF pageMm = pageCount() ? pages_.pageSize(page_) : r5::engine::Page{}.size;
     geometry_ =
         pageViewGeometry(pageMm, viewport()->size(), zoom_, logicalDpiX() / 25.4, kDeadSpace);
     const QSize view = viewport()->size();
@@ -156,8 +153,7 @@ const QPixmap& PageViewer::pagePicture() {
     cache_.setDevicePixelRatio(ratio);
     cache_.fill(palette().color(QPalette::Base));
     QPainter painter(&cache_);
-    r5::engine::paintPage(painter, document_->pages[page_],
-                          QRectF(QPointF(0, 0), geometry_.pageSize));
+    r5::engine::paintPage(painter, pages_.page(page_), QRectF(QPointF(0, 0), geometry_.pageSize));
     cachedPage_ = page_;
     cachedScale_ = geometry_.pxPerMm;
     return cache_;

@@ -4,10 +4,9 @@
 // painted; its picture at the current scale is cached.
 #include <QAbstractScrollArea>
 #include <QPixmap>
-#include <memory>
 
 #include "forms/page_view_geometry.h"
-#include "reportengine/page_model.h"
+#include "reportengine/page_store.h"
 
 namespace r5::forms {
 
@@ -27,8 +26,9 @@ class PageViewer : public QAbstractScrollArea {
     void addPage(r5::engine::Page page);
     void finishDocument();
     bool complete() const { return complete_; }
-    const r5::engine::Document& document() const { return *document_; }
-    int pageCount() const { return document_->pageCount(); }
+    // The pages so far, kept compact; each is expanded when it is painted.
+    const r5::engine::PageStore& pages() const { return pages_; }
+    int pageCount() const { return pages_.pageCount(); }
 
     // 1-based; 0 while there are no pages.
     int absolutePageNo() const { return pageCount() ? page_ + 1 : 0; }
@@ -63,7 +63,7 @@ class PageViewer : public QAbstractScrollArea {
     void showPageStatus();
     const QPixmap& pagePicture();
 
-    std::shared_ptr<r5::engine::Document> document_;
+    r5::engine::PageStore pages_;
     bool complete_ = true;
     int wanted_ = 0;  // a page asked for before it was produced (1-based), 0 when none
     int page_ = 0;

@@ -29,7 +29,7 @@ std::unique_ptr<PageStream> PreviewSource::start() {
     return std::make_unique<DocumentStream>(produce());
 }
 
-bool PreviewSource::print(QWidget* parent, const r5::engine::Document* shown) {
+bool PreviewSource::print(QWidget* parent, const r5::engine::PageSource* shown) {
     return printWithDialog([this] { return produce(); }, parent, shown);
 }
 

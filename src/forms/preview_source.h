@@ -3,7 +3,7 @@
 // and printing it.
 #include <memory>
 
-#include "reportengine/page_model.h"
+#include "reportengine/page_store.h"
 
 class QWidget;
 
@@ -30,7 +30,7 @@ class PreviewSource {
     // accepted: the paper shows the data and the time of the print, not the pages on screen.
     // `shown` (the pages on screen, or null) gives the dialog its paper and page range.
     // False when the user cancels.
-    virtual bool print(QWidget* parent, const r5::engine::Document* shown = nullptr);
+    virtual bool print(QWidget* parent, const r5::engine::PageSource* shown = nullptr);
 };
 
 }  // namespace r5::forms

@@ -384,8 +384,8 @@ void TCF_Preview7::B_ImprimeClick(QObject*) {
     // The print dialog offers the pages on screen: those still to come are produced first.
     while (production_) produceSlice();
     // Printing produces the report again; the pages on screen stay as they are.
-    runReportingErrors(
-        this, [this] { report_->print(this, Executed ? &ppViewer1->document() : nullptr); });
+    runReportingErrors(this,
+                       [this] { report_->print(this, Executed ? &ppViewer1->pages() : nullptr); });
 }
 
 void TCF_Preview7::B_SairClick(QObject*) { close(); }

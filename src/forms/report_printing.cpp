@@ -13,12 +13,21 @@
 namespace r5::forms {
 
 using r5::engine::Document;
+using r5::engine::DocumentPages;
+using r5::engine::PageSource;
 
-void printDocument(const Document& doc, QPrinter& printer) {
-    if (doc.pages.empty()) return;
-    printer.setDocName(doc.title.isEmpty() ? QStringLiteral("Report") : doc.title);
-    printer.setPageLayout(r5::engine::pageLayoutOf(doc));
-    int from = 0, to = doc.pageCount() - 1;
+namespace {
+QString docName(const PageSource& pages) {
+    const QString title = pages.title();
+    return title.isEmpty() ? QStringLiteral("Report") : title;
+}
+}  // namespace
+
+void printDocument(const PageSource& pages, QPrinter& printer) {
+    if (!pages.pageCount()) return;
+    printer.setDocName(docName(pages));
+    printer.setPageLayout(r5::engine::pageLayoutOf(pages));
+    int from = 0, to = pages.pageCount() - 1;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::clamp(printer.fromPage() - 1, 0, to);
         to = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : to, from, to);
@@ -31,7 +40,7 @@ void printDocument(const Document& doc, QPrinter& printer) {
     const int resolution = printer.resolution();
     for (int c = 0; c < copies; ++c) {
         if (c > 0) printer.newPage();
-        r5::engine::paintPages(doc, painter, printer, resolution, printer.pageLayout(), from, to);
+        r5::engine::paintPages(pages, painter, printer, resolution, printer.pageLayout(), from, to);
     }
     painter.end();
 }
@@ -42,13 +51,14 @@ QString defaultPrintFileName() {
 }
 
 bool printWithDialog(const std::function<Document()>& produce, QWidget* parent,
-                     const Document* shown) {
+                     const PageSource* shown) {
     // The page count of a production still to come is unknown: any range may be asked for.
     constexpr int kMostPages = 99999;
     const Document none;
-    const Document& seen = shown ? *shown : none;
+    const DocumentPages nothingShown(none);
+    const PageSource& seen = shown ? *shown : nothingShown;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(seen.title.isEmpty() ? QStringLiteral("Report") : seen.title);
+    printer.setDocName(docName(seen));
     printer.setPageLayout(r5::engine::pageLayoutOf(seen));
     // Offered when the user picks printing to a file; the physical printer stays the default
     // choice.
@@ -64,7 +74,8 @@ bool printWithDialog(const std::function<Document()>& produce, QWidget* parent,
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (dialog.exec() != QDialog::Accepted) return false;
-    printDocument(produce(), printer);
+    const Document doc = produce();
+    printDocument(DocumentPages(doc), printer);
     return true;
 }
 

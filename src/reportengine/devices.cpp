@@ -11,18 +11,20 @@
 
 namespace r5::engine {
 
-QPageLayout pageLayoutOf(const Document& doc) {
-    const QSizeF paper = doc.pages.empty() ? QSizeF(297, 210) : doc.pages.front().size;
+QPageLayout pageLayoutOf(const PageSource& pages) {
+    const QSizeF paper = pages.pageCount() ? pages.pageSize(0) : Page{}.size;
     const bool landscape = paper.width() > paper.height();
     const QSizeF portrait = landscape ? paper.transposed() : paper;
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, doc.margins,
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, pages.margins(),
                        QPageLayout::Millimeter);
 }
 
+QPageLayout pageLayoutOf(const Document& doc) { return pageLayoutOf(DocumentPages(doc)); }
+
 // The painter's origin is the corner of the printable area; the model counts from the paper's.
-void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& device, int resolution,
-                const QPageLayout& layout, int fromPage, int toPage) {
+void paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& device,
+                int resolution, const QPageLayout& layout, int fromPage, int toPage) {
     const double pxPerMm = resolution / 25.4;
     const QPointF origin = -QPointF(layout.paintRectPixels(resolution).topLeft());
     ShapedTextCache shapes;
@@ -30,7 +32,7 @@ void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& devic
     for (int i = fromPage; i <= toPage; ++i) {
         if (!first) device.newPage();
         first = false;
-        paintPage(painter, doc.pages[i], origin, pxPerMm, &shapes);
+        paintPage(painter, pages.page(i), origin, pxPerMm, &shapes);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QPageLayout>
 #include <QString>
 
-#include "reportengine/page_model.h"
+#include "reportengine/page_store.h"
 
 class QPagedPaintDevice;
 
@@ -25,13 +25,14 @@ void writePdf(const Document& doc, const QString& path, const PdfOptions& option
 // count. Same errors and the same complete-or-nothing file as above.
 int writePdf(Production& production, const QString& path, const PdfOptions& options = {});
 
-// The paper, orientation and margins of the document's pages.
+// The paper (that of the first page), orientation and margins of the pages.
+QPageLayout pageLayoutOf(const PageSource& pages);
 QPageLayout pageLayoutOf(const Document& doc);
 
 // Paints pages `fromPage` to `toPage` (0-based, inclusive) on a paged device whose
-// painter is active, a new page between them. `layout` is the device's page layout,
-// whose printable area's corner is the painter's origin.
-void paintPages(const Document& doc, QPainter& painter, QPagedPaintDevice& device, int resolution,
-                const QPageLayout& layout, int fromPage, int toPage);
+// painter is active, a new page between them; each page is read only when it is painted.
+// `layout` is the device's page layout, whose printable area's corner is the painter's origin.
+void paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& device,
+                int resolution, const QPageLayout& layout, int fromPage, int toPage);
 
 }  // namespace r5::engine

@@ -68,7 +68,7 @@ class TinyReport : public PreviewSource {
         return report_.produce();
     }
     // Records the pages on screen; with `realPrint`, prints through the print dialog.
-    bool print(QWidget* parent, const r5::engine::Document* shown) override {
+    bool print(QWidget* parent, const r5::engine::PageSource* shown) override {
         printedPages << (shown ? shown->pageCount() : 0);
         return realPrint ? PreviewSource::print(parent, shown) : true;
     }
@@ -429,7 +429,8 @@ TEST(Preview, PrintingProducesTheReportAgain) {
         report.load(1001);
         printed = r5::test::whenPrintDialog(pdf);
         key(Qt::Key_P, Qt::ControlModifier);
-        for (const auto& item : w.ppViewer1->document().pages.front().items)
+        const r5::engine::Page first = w.ppViewer1->pages().page(0);
+        for (const auto& item : first.items)
             if (const auto* run = std::get_if<r5::engine::TextRun>(&item)) onScreen << run->text;
     }));
     ASSERT_TRUE(printed && *printed);

@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "forms/report_printing.h"
 #include "reportengine/fonts.h"
@@ -18,6 +19,18 @@ using r5::engine::Document;
 namespace {
 
 constexpr double kMargin = 6.35;
+
+// The same pages printed from a document and from the store the preview keeps.
+struct PrintedSource {
+    const char* name;
+    std::function<void(const Document&, QPrinter&)> print;
+};
+const PrintedSource kSources[] = {
+    {"document", [](const Document& doc,
+                    QPrinter& printer) { printDocument(r5::engine::DocumentPages(doc), printer); }},
+    {"store", [](const Document& doc,
+                 QPrinter& printer) { printDocument(r5::engine::PageStore(doc), printer); }},
+};
 
 // Landscape A4 pages, each with "Página N" 100 mm right of the margin.
 Document numberedPages(int count) {
@@ -61,25 +74,30 @@ TEST(Printing, HonoursThePageRangeAndCopies) {
     };
     QTemporaryDir dir;
     const Document doc = numberedPages(4);
-    for (const Case& c : cases) {
-        const QString file = dir.filePath(
-            QStringLiteral("printed-%1-%2-%3.pdf").arg(c.from).arg(c.to).arg(c.copies));
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(file);
-        if (c.from > 0) {
-            printer.setPrintRange(QPrinter::PageRange);
-            printer.setFromTo(c.from, c.to);
+    for (const PrintedSource& source : kSources)
+        for (const Case& c : cases) {
+            const QString file = dir.filePath(QStringLiteral("printed-%1-%2-%3-%4.pdf")
+                                                  .arg(source.name)
+                                                  .arg(c.from)
+                                                  .arg(c.to)
+                                                  .arg(c.copies));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            if (c.from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(c.from, c.to);
+            }
+            printer.setCopyCount(c.copies);
+            source.print(doc, printer);
+            const QString info = r5::test::runTool(QStringLiteral("pdfinfo"), {file});
+            EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts (A4)"))) << info.toStdString();
+            const auto words = r5::test::pdfWords(file);
+            EXPECT_EQ(printedNumbers(words), c.pages)
+                << source.name << " " << c.from << "-" << c.to << " x" << c.copies;
+            ASSERT_FALSE(words.empty());
+            EXPECT_NEAR(words.front().xMin, kMargin + 100, 0.5);
         }
-        printer.setCopyCount(c.copies);
-        printDocument(doc, printer);
-        const QString info = r5::test::runTool(QStringLiteral("pdfinfo"), {file});
-        EXPECT_TRUE(info.contains(QStringLiteral("842 x 595 pts (A4)"))) << info.toStdString();
-        const auto words = r5::test::pdfWords(file);
-        EXPECT_EQ(printedNumbers(words), c.pages) << c.from << "-" << c.to << " x" << c.copies;
-        ASSERT_FALSE(words.empty());
-        EXPECT_NEAR(words.front().xMin, kMargin + 100, 0.5);
-    }
 }
 
 // The dialog comes first: a cancelled print produces nothing; an accepted one produces
@@ -98,7 +116,7 @@ TEST(Printing, TheDialogComesBeforeTheProduction) {
     EXPECT_EQ(produced, 0);
     EXPECT_FALSE(QFile::exists(file));
 
-    const Document shown = numberedPages(2);
+    const r5::engine::PageStore shown(numberedPages(2));
     const auto printed = r5::test::whenPrintDialog(file);
     EXPECT_TRUE(printWithDialog(produce, nullptr, &shown));
     EXPECT_TRUE(*printed);

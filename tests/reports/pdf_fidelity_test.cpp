@@ -12,6 +12,7 @@
 #include "demodata/demo_generator.h"
 #include "reportengine/devices.h"
 #include "reports/r5_report.h"
+#include "support/page_equality.h"
 #include "support/pdf_reader.h"
 #include "support/test_database.h"
 
@@ -29,7 +30,8 @@ void writeWithQt(const Document& doc, const QString& path) {
     writer.setResolution(1200);
     writer.setPageLayout(r5::engine::pageLayoutOf(doc));
     QPainter painter(&writer);
-    r5::engine::paintPages(doc, painter, writer, 1200, writer.pageLayout(), 0, doc.pageCount() - 1);
+    r5::engine::paintPages(r5::engine::DocumentPages(doc), painter, writer, 1200,
+                           writer.pageLayout(), 0, doc.pageCount() - 1);
 }
 
 // One generated slaughter day in its own database, produced into pages.
@@ -126,6 +128,13 @@ TEST_P(PdfFidelity, SameTextAndNearlyTheSamePixelsAsQtsEngine) {
     RecordProperty("worstPixelShare", QString::number(worst, 'f', 5).toStdString());
     std::printf("%s: %d pages, at most %.3f%% of a page's pixels differ\n", day.name,
                 doc.pageCount(), worst * 100);
+}
+
+// What the preview keeps of a produced day gives back every page as produced.
+TEST(StoredPages, ComeBackAsProduced) {
+    const Document doc = demoDay(1200, false);
+    ASSERT_GT(doc.pageCount(), 10);
+    EXPECT_TRUE(r5::test::samePages(r5::engine::PageStore(doc), doc));
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, PdfFidelity,

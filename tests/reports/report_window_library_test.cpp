@@ -69,7 +69,7 @@ void readPreview(QWidget* preview, Seen& seen) {
     seen.previewProduced = QTest::qWaitFor([&] { return viewer->pageCount() > 0; }, 20000);
     if (!seen.previewProduced) return;
     seen.pages = viewer->pageCount();
-    seen.habilitacao = textRightOf(viewer->document().pages[0], "Habilitação:");
+    seen.habilitacao = textRightOf(viewer->pages().page(0), "Habilitação:");
     if (auto* last = child<QAbstractButton>(preview, "SpeedButton6")) last->click();
     seen.pageBoxAtLast = pageBox->text();
     if (auto* sair = child<QAbstractButton>(preview, "B_Sair")) sair->click();

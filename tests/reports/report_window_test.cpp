@@ -91,11 +91,12 @@ class ReportWindow : public ::testing::Test {
             seen->opened = true;
             seen->produced = QTest::qWaitFor([&] { return preview->executed(); }, 20000);
             if (!seen->produced) return;
-            const r5::engine::Document& doc = preview->ppViewer1->document();
-            seen->pages = doc.pageCount();
-            if (doc.pageCount() > 0) {
-                seen->habilitacao = textRightOf(doc.pages[0], "Habilitação:");
-                seen->firstPage = pageTexts(doc.pages[0]);
+            const r5::engine::PageStore& pages = preview->ppViewer1->pages();
+            seen->pages = pages.pageCount();
+            if (pages.pageCount() > 0) {
+                const r5::engine::Page first = pages.page(0);
+                seen->habilitacao = textRightOf(first, "Habilitação:");
+                seen->firstPage = pageTexts(first);
             }
             seen->pageBox = preview->NumEdit1->text();
             preview->B_Sair->click();
@@ -382,7 +383,7 @@ TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
     whenModal([&](QWidget* w) {
         auto* preview = qobject_cast<TCF_Preview7*>(w);
         if (!preview || !QTest::qWaitFor([&] { return preview->executed(); }, 20000)) return;
-        for (const auto& page : preview->ppViewer1->document().pages) onScreen << pageTexts(page);
+        onScreen << allPageTexts(preview->ppViewer1->pages());
         rename("China Continental");
         keysAfterPreview = clausulaIn(connection, 5) + clausulaIn(connection, 6);
         r5::data::Query clear(connection);
@@ -391,7 +392,7 @@ TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
         printed = whenPrintDialog(pdf);
         preview->B_Imprime->click();
         keysAfterPrint = clausulaIn(connection, 5) + clausulaIn(connection, 6);
-        for (const auto& page : preview->ppViewer1->document().pages) onScreen << pageTexts(page);
+        onScreen << allPageTexts(preview->ppViewer1->pages());
         preview->B_Sair->click();
     });
     window->B_Visualiza->click();

@@ -3,7 +3,7 @@
 // texts of produced pages.
 #include <QStringList>
 
-#include "reportengine/page_model.h"
+#include "reportengine/page_store.h"
 #include "support/modal_driver.h"
 #include "support/pdf_reader.h"
 
@@ -19,6 +19,13 @@ inline QStringList pageTexts(const r5::engine::Page& page) {
     QStringList texts;
     for (const auto& item : page.items)
         if (const auto* run = std::get_if<r5::engine::TextRun>(&item)) texts << run->text;
+    return texts;
+}
+
+// Every text of every page.
+inline QStringList allPageTexts(const r5::engine::PageSource& pages) {
+    QStringList texts;
+    for (int i = 0; i < pages.pageCount(); ++i) texts << pageTexts(pages.page(i));
     return texts;
 }
 
