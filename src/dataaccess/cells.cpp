@@ -93,6 +93,11 @@ void Cells::spread(Column& column) {
     column.first = Value();
 }
 
+int Cells::addColumn() {
+    if (!data_.empty()) data_.emplace_back();  // constant null; before any row the rows make it
+    return columns_++;
+}
+
 void Cells::append(std::vector<Value>& row) {
     if (int(row.size()) != columns_) throw std::invalid_argument("row width differs from the set");
     if (data_.empty()) data_.resize(std::size_t(columns_));

@@ -25,6 +25,8 @@ class Cells {
     void reset(int columns);
     void clear();
 
+    // Adds a column holding null on every row; returns its index.
+    int addColumn();
     // Moves the row's values in (the row keeps nulls); the row has columnCount() values.
     void append(std::vector<Value>& row);
     // A copy of one cell; throws std::out_of_range outside the rows and columns.

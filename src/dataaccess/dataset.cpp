@@ -74,6 +74,18 @@ void Dataset::setValue(const QString& name, const Value& value) {
     cells_.set(cursor_, f.index(), coerce(value, f.type()));
 }
 
+int Dataset::addField(FieldDef def) {
+    requireActive();
+    if (fieldIndex(def.name)) throw DatabaseError(QString("Campo \"%1\" já existe.").arg(def.name));
+    fields_.push_back(std::move(def));
+    return cells_.addColumn();
+}
+
+void Dataset::setValue(int row, int column, const Value& value) {
+    requireActive();
+    cells_.set(row, column, coerce(value, fields_.at(std::size_t(column)).type));
+}
+
 void Dataset::requireActive() const {
     if (!active_) throw DatabaseError("Conjunto de dados fechado.");
 }

@@ -81,6 +81,11 @@ class Dataset {
     // Edits one column of the current row in memory.
     void setValue(const QString& name, const Value& value);
 
+    // A column the program computes after the rows are read, null on every row until set;
+    // it lasts until the dataset is closed. Returns its index.
+    int addField(FieldDef def);
+    void setValue(int row, int column, const Value& value);
+
   private:
     void requireActive() const;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reportengine/report_error.h"
+#include "reports/lot_counts.h"
 #include "reports/report_sql.h"
 #include "session/korva7.h"
 #include "session/tagged_value.h"
@@ -92,6 +93,7 @@ void RastreabilidadeModel::run() {
     if (!filtro.isEmpty()) r5::session::ReplaceInSQL(qRelatorio_, kMarcadorAnomalias, filtro);
     bindRunParameters(qRelatorio_);
     cdsRelatorio_.open();
+    addLotCounts(cdsRelatorio_);
     lotRows_.build(cdsRelatorio_);
 
     readEmissionOption(companyOfChosenLine());

@@ -48,8 +48,8 @@ class RastreabilidadeModel {
     void checkChosenLineAndLot();
 
     // The run: key 3 and filtrarDestino, the saved text with the situation's anomaly
-    // filter, the bindings, cds_Relatorio opened, and the emission-date option read for
-    // the company of the chosen production line.
+    // filter, the bindings, cds_Relatorio opened with its per-lot counts added, and the
+    // emission-date option read for the company of the chosen production line.
     void run();
     bool imprimiDataEmissao() const { return imprimiDataEmissao_; }
     std::int32_t filtrarDestino() const { return filtrarDestino_; }

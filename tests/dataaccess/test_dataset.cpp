@@ -49,3 +49,34 @@ TEST(Dataset, EditsOneColumnInMemoryAndClosesEmpty) {
     EXPECT_THROW(ds.fieldByName("Nome").asString(), DatabaseError);
     EXPECT_THROW(ds.open(), DatabaseError);  // no provider query
 }
+
+// A column computed after the rows are read: null until set, typed, gone with the rows.
+TEST(Dataset, AddsAComputedColumnUntilClosed) {
+    Dataset ds;
+    EXPECT_THROW(ds.addField({"TOTAL", FieldType::Int64, {}, kDefaultFieldFlags, false}),
+                 DatabaseError);  // closed
+    for (const bool empty : {false, true}) {
+        RowSet rows = lots();
+        if (empty) rows.rows.clear();
+        ds.load(std::move(rows));
+        const int total = ds.addField({"TOTAL", FieldType::Int64, {}, kDefaultFieldFlags, false});
+        EXPECT_EQ(total, 2);
+        EXPECT_EQ(ds.fieldCount(), 3);
+        EXPECT_THROW(ds.addField({"total", FieldType::Int64, {}, kDefaultFieldFlags, false}),
+                     DatabaseError);  // names are unique without regard to case
+        if (empty) continue;
+        EXPECT_TRUE(ds.fieldByName("TOTAL").isNull());
+        ds.setValue(1, total, Value(std::int64_t(7)));
+        ds.setValue(2, total, Value(2.0));  // coerced to the field's type
+        ds.setRecNo(1);
+        EXPECT_EQ(ds.fieldByName("total").asLargeInt(), 7);
+        EXPECT_EQ(ds.fieldByName("nome").isNull(), true);
+        EXPECT_EQ(ds.value(2, total).kind(), ValueKind::Int64);
+        EXPECT_TRUE(ds.value(0, total).isNull());
+        EXPECT_EQ(ds.value(2, 1).toString(), "três");
+        ds.close();
+        ds.load(lots());
+        EXPECT_EQ(ds.fieldCount(), 2);
+        EXPECT_FALSE(ds.findField("TOTAL"));
+    }
+}

@@ -1,23 +1,9 @@
 SELECT /*PRG#8423*/
        C.*,
        TRIM(USER) AS USUARIO,
-       CASE WHEN C.CONFORME <> 0 THEN C.CONFORME
-            ELSE MAX(C.CONFORME) OVER (PARTITION BY C.ID_LOTE_ABATE)
-       END AS TOTAL_CONFORME,
-       CASE WHEN C.NAO_CONFORME <> 0 THEN C.NAO_CONFORME
-            ELSE MAX(C.NAO_CONFORME) OVER (PARTITION BY C.ID_LOTE_ABATE)
-       END AS TOTAL_NAO_CONFORME,
        CASE WHEN :ID_LOTE_ABATE = 0 THEN '<Todos>' ELSE TO_CHAR(C.NUMERO_LOTE) END AS P_LOTE,
        H.P_HABILITACAO
   FROM (SELECT S.*,
-               CASE WHEN S.SITUACAO = 'Conforme'
-                    THEN COUNT(*) OVER (PARTITION BY S.ID_LOTE_ABATE, S.SITUACAO)
-                    ELSE 0
-               END AS CONFORME,
-               CASE WHEN S.SITUACAO = 'Não Conforme'
-                    THEN COUNT(*) OVER (PARTITION BY S.ID_LOTE_ABATE, S.SITUACAO)
-                    ELSE 0
-               END AS NAO_CONFORME,
                CASE :SITUACAO WHEN 0 THEN 'Conforme'
                               WHEN 1 THEN 'Não Conforme'
                               ELSE '<Todas>'
