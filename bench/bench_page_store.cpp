@@ -1,26 +1,55 @@
-// r5-bench-page-store: the report "R5" of one day kept in a page store as the preview keeps
-// it: what the store holds (bytes, shared tables), what the same pages take as texts
-// without sharing, and the time spent appending. Figures, not a test.
-//   r5-bench-page-store --settings FILE --date YYYY-MM-DD --line ID
-// Appending's instruction count, which does not vary from run to run:
-//   valgrind --tool=callgrind --toggle-collect='r5::engine::PageStore::append*'
-//            r5-bench-page-store ...
+// r5-bench-page-store: the report "R5" of one day kept page by page as a preview keeps it,
+// in a page store (--keep store) or as the produced pages themselves (--keep pages, how the
+// preview kept them before the store): peak memory, time spent keeping, and for the store
+// what it holds (bytes, shared tables) and what the texts would take without sharing.
+// Figures, not a test.
+//   r5-bench-page-store --settings FILE --date YYYY-MM-DD --line ID [--keep store|pages]
+// The instruction count of keeping, which does not vary from run to run:
+//   valgrind --tool=callgrind --toggle-collect='*keepProducedPage*' r5-bench-page-store ...
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "bench_connection.h"
 #include "bench_process.h"
-#include "embeddeddb/embedded_driver.h"
-#include "reportengine/fonts.h"
+#include "bench_r5_day.h"
 #include "reportengine/page_store.h"
-#include "reports/r5_report.h"
-#include "session/global_library.h"
 #include "session/runtime_folder.h"
 
 using namespace r5::engine;
+
+namespace {
+
+struct Kept {
+    bool inStore = true;
+    PageStore store;
+    Document pages;
+};
+
+// The page kept as the preview keeps it; not inlined, so that callgrind can count it alone.
+[[gnu::noinline]] void keepProducedPage(Kept& kept, Page& page) {
+    if (kept.inStore) {
+        kept.store.append(page);
+    } else {
+        page.items.shrink_to_fit();
+        kept.pages.pages.push_back(std::move(page));
+    }
+}
+
+void printStoreUsage(const PageStore& store, std::size_t items, std::size_t runChars) {
+    const PageStore::Usage u = store.usage();
+    const double kb = 1024.0;
+    std::printf("store: pages %.0f KB + tables %.0f KB = %.1f bytes per primitive\n",
+                u.pageBytes / kb, u.tableBytes / kb,
+                double(u.pageBytes + u.tableBytes) / double(items));
+    std::printf(
+        "shared: %zu numbers, %zu texts (%zu chars; %zu chars unshared), "
+        "%zu fonts, %zu colours, %zu images\n",
+        u.numbers, u.texts, u.textChars, runChars, u.fonts, u.colours, u.images);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -29,30 +58,26 @@ int main(int argc, char** argv) {
     QCommandLineParser args;
     args.addOptions({{"settings", "connection settings file", "FILE"},
                      {"date", "slaughter date", "YYYY-MM-DD"},
-                     {"line", "production line", "ID"}});
+                     {"line", "production line", "ID"},
+                     {"keep", "store or pages", "HOW", "store"}});
     args.addHelpOption();
     args.process(app);
     try {
-        ensureReportFonts();
-        r5::edb::registerEmbeddedDriver();
-        r5::session::TGlobal_Library module;
-        r5::bench::openFromSettingsFile(module.DBXConnection, args.value("settings"));
-        r5::reports::RastreabilidadeModel model(module.DBXConnection);
-        model.parameters().idLinhaProducao = args.value("line").toDouble();
-        model.parameters().dataAbate =
-            r5::data::DateTime::fromDate(QDate::fromString(args.value("date"), Qt::ISODate));
-        model.run();
-        r5::reports::R5Report report(model, module.DBXConnection);
+        r5::bench::R5Day day(args.value("settings"), args.value("date"),
+                             args.value("line").toDouble());
         const double peakBefore = r5::bench::peakRssMb();
 
-        Production production = report.start();
-        PageStore store;
+        Production production = day.report.start();
+        Kept kept;
+        kept.inStore = args.value("keep") != u"pages";
         Page page;
+        int pages = 0;
         std::size_t items = 0, runs = 0, runChars = 0;
-        double appendMs = 0;
-        QElapsedTimer total, appending;
+        double keepMs = 0;
+        QElapsedTimer total, keeping;
         total.start();
         while (production.next(page)) {
+            ++pages;
             items += page.items.size();
             for (const Primitive& item : page.items) {
                 if (const auto* t = std::get_if<TextRun>(&item)) {
@@ -60,23 +85,16 @@ int main(int argc, char** argv) {
                     runChars += std::size_t(t->text.size());
                 }
             }
-            appending.start();
-            store.append(page);
-            appendMs += appending.nsecsElapsed() / 1e6;
+            keeping.start();
+            keepProducedPage(kept, page);
+            keepMs += keeping.nsecsElapsed() / 1e6;
         }
         const double totalMs = total.nsecsElapsed() / 1e6;
-        const PageStore::Usage u = store.usage();
-        const double kb = 1024.0;
-        std::printf("pages %d  primitives %zu  text runs %zu\n", store.pageCount(), items, runs);
-        std::printf("store: pages %.0f KB + tables %.0f KB = %.1f bytes per primitive\n",
-                    u.pageBytes / kb, u.tableBytes / kb,
-                    double(u.pageBytes + u.tableBytes) / double(items));
-        std::printf(
-            "shared: %zu numbers, %zu texts (%zu chars; %zu chars unshared), "
-            "%zu fonts, %zu colours, %zu images\n",
-            u.numbers, u.texts, u.textChars, runChars, u.fonts, u.colours, u.images);
-        std::printf("produce+append %.0f ms, append %.0f ms (%.1f us a page)\n", totalMs, appendMs,
-                    1000 * appendMs / std::max(1, store.pageCount()));
+        std::printf("pages %d  primitives %zu  text runs %zu  kept in %s\n", pages, items, runs,
+                    kept.inStore ? "a store" : "pages");
+        if (kept.inStore) printStoreUsage(kept.store, items, runChars);
+        std::printf("produce+keep %.0f ms, keep %.0f ms (%.1f us a page)\n", totalMs, keepMs,
+                    1000 * keepMs / std::max(1, pages));
         std::printf("peak %.1f MB (%.1f MB before producing)\n", r5::bench::peakRssMb(),
                     peakBefore);
     } catch (const std::exception& e) {

@@ -15,14 +15,9 @@
 #include <QPdfWriter>
 #include <cstdio>
 
-#include "bench_connection.h"
 #include "bench_process.h"
-#include "embeddeddb/embedded_driver.h"
+#include "bench_r5_day.h"
 #include "reportengine/devices.h"
-#include "reportengine/fonts.h"
-#include "reports/r5_report.h"
-#include "session/connection_settings.h"
-#include "session/global_library.h"
 #include "session/runtime_folder.h"
 
 using namespace r5::engine;
@@ -71,20 +66,12 @@ int main(int argc, char** argv) {
     const QString writer = args.value("writer");
     const QString out = args.value("pdf");
     try {
-        ensureReportFonts();
-        r5::edb::registerEmbeddedDriver();
-        r5::session::TGlobal_Library module;
-        r5::bench::openFromSettingsFile(module.DBXConnection, args.value("settings"));
-        r5::reports::RastreabilidadeModel model(module.DBXConnection);
-        model.parameters().idLinhaProducao = args.value("line").toDouble();
-        model.parameters().dataAbate =
-            r5::data::DateTime::fromDate(QDate::fromString(args.value("date"), Qt::ISODate));
-        model.run();
-        r5::reports::R5Report report(model, module.DBXConnection);
+        r5::bench::R5Day day(args.value("settings"), args.value("date"),
+                             args.value("line").toDouble());
 
         QElapsedTimer timer;
         timer.start();
-        Production production = report.start();
+        Production production = day.report.start();
         int pages = 0;
         double writerOnlyMs = -1;
         if (writer == u"ours") {

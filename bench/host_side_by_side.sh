@@ -19,28 +19,13 @@ export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One run: prints "wall_s peak_kb report_peak_kb". The logon hashes two passwords (the user's
-# and the role's), each taking 64 MB for a moment; the peak after logon is the highest resident
-# size sampled every 10 ms after the last such drop of the first 1.5 s.
+source "$(dirname "$0")/peak_sampler.sh"
+
+# One run: prints "wall_s peak_kb after_logon_kb".
 run_once() {
     local build=$1 settings=$2 pdf=$3
-    /usr/bin/time -o "$work/time" -f "%e %M" "$build/bin/r5-host" --settings "$settings" \
-        --pdf "$pdf" --date "$date" --line "$line" >/dev/null 2>&1 &
-    local timer=$! pid="" top=0 after=0 rss start
-    start=$(date +%s%N)
-    while kill -0 "$timer" 2>/dev/null; do
-        [[ -z $pid ]] && pid=$(pgrep -P "$timer" -x r5-host || true)
-        if [[ -n $pid ]] && rss=$(awk '/VmRSS/{print $2}' "/proc/$pid/status" 2>/dev/null); then
-            ((rss > top)) && top=$rss
-            if ((top - rss > 40000 && $(date +%s%N) - start < 1500000000)); then
-                top=$rss after=$rss
-            fi
-            ((rss > after)) && after=$rss
-        fi
-        sleep 0.01
-    done
-    wait "$timer"
-    echo "$(cat "$work/time") $after"
+    sample_peaks "$build/bin/r5-host" --settings "$settings" --pdf "$pdf" --date "$date" \
+        --line "$line"
 }
 
 printf '%-28s %-5s %10s %12s %18s %s\n' day build "wall best" "peak (KB)" "after logon (KB)" "text"
