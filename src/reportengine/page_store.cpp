@@ -18,12 +18,31 @@ std::size_t mixBits(std::uint64_t x) {
     return static_cast<std::size_t>(x);
 }
 
-void putVarint(std::vector<std::uint8_t>& out, std::uint32_t v) {
+// A short hash of a text's characters, eight bytes at a time.
+std::size_t hashChars(const char16_t* data, std::size_t size) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const std::size_t n = size * sizeof(char16_t);
+    std::uint64_t h = n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = (h ^ word) * 0x9e3779b97f4a7c15ULL;
+        h ^= h >> 29;
+    }
+    std::uint64_t rest = 0;
+    if (i < n) std::memcpy(&rest, bytes + i, n - i);
+    return mixBits(h ^ rest);
+}
+
+constexpr std::size_t kMostVarintBytes = 5;
+
+void putVarint(std::uint8_t*& out, std::uint32_t v) {
     while (v >= 0x80) {
-        out.push_back(static_cast<std::uint8_t>(v | 0x80));
+        *out++ = static_cast<std::uint8_t>(v | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<std::uint8_t>(v));
+    *out++ = static_cast<std::uint8_t>(v);
 }
 
 std::uint32_t getVarint(const std::uint8_t*& p) {
@@ -117,8 +136,12 @@ struct PageStore::Tables {
 
     std::vector<std::uint8_t> scratch;  // the page being encoded
 
-    std::uint32_t number(double v) {
+    // Each lookup first tries `hint`, the entry the same field had in the previous primitive
+    // of its kind: rows repeat most fields of the row before.
+    std::uint32_t number(double v, std::uint32_t hint) {
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+        if (hint < numbers.size() && std::bit_cast<std::uint64_t>(numbers[hint]) == bits)
+            return hint;
         return numberIndex.findOrAdd(
             mixBits(bits),
             [&](std::uint32_t i) { return std::bit_cast<std::uint64_t>(numbers[i]) == bits; },
@@ -129,25 +152,21 @@ struct PageStore::Tables {
             [&](std::uint32_t i) { return mixBits(std::bit_cast<std::uint64_t>(numbers[i])); });
     }
 
-    static std::size_t hashText(const char16_t* data, std::size_t size) {
-        return qHash(QStringView(data, qsizetype(size)));
-    }
-
-    std::uint32_t text(const QString& s) {
+    std::uint32_t text(const QString& s, std::uint32_t hint) {
         const auto* data = reinterpret_cast<const char16_t*>(s.constData());
         const auto size = std::size_t(s.size());
+        const auto equal = [&](std::uint32_t i) {
+            return texts[i].size == size &&
+                   (size == 0 || std::memcmp(texts[i].data, data, size * sizeof(char16_t)) == 0);
+        };
+        if (hint < texts.size() && equal(hint)) return hint;
         return textIndex.findOrAdd(
-            hashText(data, size),
-            [&](std::uint32_t i) {
-                return texts[i].size == size &&
-                       (size == 0 ||
-                        std::memcmp(texts[i].data, data, size * sizeof(char16_t)) == 0);
-            },
+            hashChars(data, size), equal,
             [&] {
                 texts.push_back({keepChars(data, size), std::uint32_t(size)});
                 return std::uint32_t(texts.size() - 1);
             },
-            [&](std::uint32_t i) { return hashText(texts[i].data, texts[i].size); });
+            [&](std::uint32_t i) { return hashChars(texts[i].data, texts[i].size); });
     }
 
     // Copies the characters into the current block, or a block of their own when long.
@@ -174,54 +193,76 @@ struct PageStore::Tables {
     }
 
     template <typename T, typename Equal>
-    static std::uint32_t findOrAppend(std::vector<T>& table, const T& value, Equal equal) {
+    static std::uint32_t findOrAppend(std::vector<T>& table, const T& value, std::uint32_t hint,
+                                      Equal equal) {
+        if (hint < table.size() && equal(table[hint], value)) return hint;
         for (std::size_t i = 0; i < table.size(); ++i)
             if (equal(table[i], value)) return std::uint32_t(i);
         table.push_back(value);
         return std::uint32_t(table.size() - 1);
     }
-    std::uint32_t font(const QFont& f) {
-        return findOrAppend(fonts, f, [](const QFont& a, const QFont& b) { return a == b; });
+    std::uint32_t font(const QFont& f, std::uint32_t hint) {
+        return findOrAppend(fonts, f, hint, [](const QFont& a, const QFont& b) { return a == b; });
     }
-    std::uint32_t colour(const QColor& c) {
-        return findOrAppend(colours, c, [](const QColor& a, const QColor& b) { return a == b; });
+    std::uint32_t colour(const QColor& c, std::uint32_t hint) {
+        return findOrAppend(colours, c, hint,
+                            [](const QColor& a, const QColor& b) { return a == b; });
     }
-    std::uint32_t image(const QImage& img) {
+    std::uint32_t image(const QImage& img, std::uint32_t hint) {
         // Pictures repeat as copies of one image; the same key means the same pixels.
-        return findOrAppend(images, img, [](const QImage& a, const QImage& b) {
+        return findOrAppend(images, img, hint, [](const QImage& a, const QImage& b) {
             return a.cacheKey() == b.cacheKey() || a == b;
         });
     }
 
-    Kind fieldsOf(const Primitive& item, Fields& f) {
+    // The fields of `item`; `previous` holds those of the previous primitive of each kind.
+    Kind fieldsOf(const Primitive& item, const std::array<Fields, kKinds>& previous, Fields& f) {
+        const Fields* before = nullptr;
+        const auto num = [&](std::size_t i, double v) { f[i] = number(v, (*before)[i]); };
+        const auto col = [&](std::size_t i, const QColor& c) { f[i] = colour(c, (*before)[i]); };
+        const auto box = [&](const QRectF& r) {  // fields 0 to 3
+            num(0, r.x());
+            num(1, r.y());
+            num(2, r.width());
+            num(3, r.height());
+        };
         if (const auto* t = std::get_if<TextRun>(&item)) {
-            f = {number(t->box.x()),
-                 number(t->origin.x()),
-                 text(t->text),
-                 number(t->box.width()),
-                 number(t->box.y()),
-                 number(t->origin.y()),
-                 number(t->box.height()),
-                 font(t->font),
-                 colour(t->colour),
-                 std::uint32_t(t->alignment.toInt()),
-                 std::uint32_t(t->clipped)};
+            before = &previous[kText];
+            num(0, t->box.x());
+            num(1, t->origin.x());
+            f[2] = text(t->text, (*before)[2]);
+            num(3, t->box.width());
+            num(4, t->box.y());
+            num(5, t->origin.y());
+            num(6, t->box.height());
+            f[7] = font(t->font, (*before)[7]);
+            col(8, t->colour);
+            f[9] = std::uint32_t(t->alignment.toInt());
+            f[10] = std::uint32_t(t->clipped);
             return kText;
         }
         if (const auto* l = std::get_if<Line>(&item)) {
-            f = {number(l->from.x()), number(l->from.y()), number(l->to.x()),
-                 number(l->to.y()),   number(l->width),    colour(l->colour)};
+            before = &previous[kLine];
+            num(0, l->from.x());
+            num(1, l->from.y());
+            num(2, l->to.x());
+            num(3, l->to.y());
+            num(4, l->width);
+            col(5, l->colour);
             return kLine;
         }
         if (const auto* r = std::get_if<Rect>(&item)) {
-            f = {number(r->box.x()),      number(r->box.y()),     number(r->box.width()),
-                 number(r->box.height()), number(r->borderWidth), colour(r->border),
-                 colour(r->fill)};
+            before = &previous[kRect];
+            box(r->box);
+            num(4, r->borderWidth);
+            col(5, r->border);
+            col(6, r->fill);
             return kRect;
         }
         const auto& img = std::get<Image>(item);
-        f = {number(img.target.x()), number(img.target.y()), number(img.target.width()),
-             number(img.target.height()), image(img.image)};
+        before = &previous[kImage];
+        box(img.target);
+        f[4] = image(img.image, (*before)[4]);
         return kImage;
     }
 
@@ -264,16 +305,17 @@ PageStore& PageStore::operator=(PageStore&&) noexcept = default;
 
 void PageStore::append(const Page& page) {
     Tables& t = *tables_;
-    std::vector<std::uint8_t>& out = t.scratch;
-    out.clear();
-    putVarint(out, t.number(page.size.width()));
-    putVarint(out, t.number(page.size.height()));
+    // Room for the page's largest possible encoding, written without checks.
+    t.scratch.resize(kMostVarintBytes * (3 + page.items.size() * (1 + kMostFields)));
+    std::uint8_t* out = t.scratch.data();
+    putVarint(out, t.number(page.size.width(), kNoField));
+    putVarint(out, t.number(page.size.height(), kNoField));
     putVarint(out, std::uint32_t(page.items.size()));
     std::array<Fields, kKinds> previous;
     for (Fields& f : previous) f.fill(kNoField);
-    Fields fields;
+    Fields fields{};
     for (const Primitive& item : page.items) {
-        const Kind kind = t.fieldsOf(item, fields);
+        const Kind kind = t.fieldsOf(item, previous, fields);
         Fields& before = previous[kind];
         std::uint32_t changed = 0;
         for (int i = 0; i < kFieldCount[kind]; ++i)
@@ -283,7 +325,7 @@ void PageStore::append(const Page& page) {
             if (changed & (1u << i)) putVarint(out, fields[std::size_t(i)]);
         before = fields;
     }
-    pages_.emplace_back(out.begin(), out.end());
+    pages_.emplace_back(t.scratch.data(), out);
 }
 
 Page PageStore::page(int index) const {
