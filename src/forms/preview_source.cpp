@@ -23,6 +23,16 @@ class DocumentStream : public PageStream {
     std::size_t next_ = 0;
 };
 
+// Every page of `stream`, kept compact while the next ones are produced.
+r5::engine::PageStore storeAll(PageStream& stream) {
+    r5::engine::PageStore store;
+    store.setMargins(stream.margins());
+    store.setTitle(stream.title());
+    r5::engine::Page page;
+    while (stream.next(page)) store.append(page);
+    return store;
+}
+
 }  // namespace
 
 std::unique_ptr<PageStream> PreviewSource::start() {
@@ -30,7 +40,7 @@ std::unique_ptr<PageStream> PreviewSource::start() {
 }
 
 bool PreviewSource::print(QWidget* parent, const r5::engine::PageSource* shown) {
-    return printWithDialog([this] { return produce(); }, parent, shown);
+    return printWithDialog([this] { return storeAll(*start()); }, parent, shown);
 }
 
 }  // namespace r5::forms

@@ -50,7 +50,7 @@ QString defaultPrintFileName() {
     return QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(QStringLiteral("Report.pdf"));
 }
 
-bool printWithDialog(const std::function<Document()>& produce, QWidget* parent,
+bool printWithDialog(const std::function<r5::engine::PageStore()>& produce, QWidget* parent,
                      const PageSource* shown) {
     // The page count of a production still to come is unknown: any range may be asked for.
     constexpr int kMostPages = 99999;
@@ -74,8 +74,7 @@ bool printWithDialog(const std::function<Document()>& produce, QWidget* parent,
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (dialog.exec() != QDialog::Accepted) return false;
-    const Document doc = produce();
-    printDocument(DocumentPages(doc), printer);
+    printDocument(produce(), printer);
     return true;
 }
 

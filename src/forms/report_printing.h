@@ -18,7 +18,7 @@ void printDocument(const r5::engine::PageSource& pages, QPrinter& printer);
 // "Report.pdf" in the user's documents folder); once it is accepted, calls `produce`
 // and prints the pages it returns. `shown`, the pages already on screen (or null),
 // gives the dialog its paper and page range. False when cancelled.
-bool printWithDialog(const std::function<r5::engine::Document()>& produce,
+bool printWithDialog(const std::function<r5::engine::PageStore()>& produce,
                      QWidget* parent = nullptr, const r5::engine::PageSource* shown = nullptr);
 
 // The file offered when printing to a file.

@@ -108,7 +108,7 @@ TEST(Printing, TheDialogComesBeforeTheProduction) {
     int produced = 0;
     const auto produce = [&] {
         ++produced;
-        return numberedPages(3);
+        return r5::engine::PageStore(numberedPages(3));
     };
     const auto cancelled = r5::test::whenPrintDialog(QString());
     EXPECT_FALSE(printWithDialog(produce));
