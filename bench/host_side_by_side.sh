@@ -6,20 +6,8 @@
 # A build is a folder with bin/r5-host and lib/libr5rastreabilidade.so. The role password is
 # taken from KORVA_ROLE_PASSWORD, as r5-host takes it.
 set -euo pipefail
-old=$1 new=$2 date=$3 line=$4
-shift 4
-runs=3
-settings=()
-while (($#)); do
-    if [[ $1 == -- ]]; then runs=$2; break; fi
-    settings+=("$1")
-    shift
-done
-export QT_QPA_PLATFORM=offscreen
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-source "$(dirname "$0")/peak_sampler.sh"
+source "$(dirname "$0")/side_by_side_common.sh"
+side_by_side_args "$@"
 
 # One run: prints "wall_s peak_kb after_logon_kb".
 run_once() {

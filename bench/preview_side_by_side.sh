@@ -5,19 +5,8 @@
 #   bench/preview_side_by_side.sh OLD_BUILD NEW_BUILD DATE LINE SETTINGS... [-- RUNS]
 # A build is a folder with bin/r5-shot. The role password is taken from KORVA_ROLE_PASSWORD.
 set -euo pipefail
-old=$1 new=$2 date=$3 line=$4
-shift 4
-runs=3
-settings=()
-while (($#)); do
-    if [[ $1 == -- ]]; then runs=$2; break; fi
-    settings+=("$1")
-    shift
-done
-export QT_QPA_PLATFORM=offscreen
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-source "$(dirname "$0")/peak_sampler.sh"
+source "$(dirname "$0")/side_by_side_common.sh"
+side_by_side_args "$@"
 
 # One run showing `page` (a page past the end waits for every page and shows the last):
 # prints "ms_until_shown peak_kb after_logon_kb".

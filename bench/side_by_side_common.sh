@@ -1,4 +1,21 @@
 # Sourced by the side-by-side scripts.
+# side_by_side_args OLD_BUILD NEW_BUILD DATE LINE SETTINGS... [-- RUNS]: sets old, new, date,
+# line, settings (an array) and runs (3 unless given), and work, a folder removed on exit.
+side_by_side_args() {
+    old=$1 new=$2 date=$3 line=$4
+    shift 4
+    runs=3
+    settings=()
+    while (($#)); do
+        if [[ $1 == -- ]]; then runs=$2; break; fi
+        settings+=("$1")
+        shift
+    done
+    export QT_QPA_PLATFORM=offscreen
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+}
+
 # sample_peaks CMD...: runs CMD under /usr/bin/time and prints "wall_s peak_kb after_logon_kb";
 # CMD's output goes to $SAMPLED_OUTPUT (default /dev/null). The logon hashes two passwords
 # (the user's and the role's), each taking 64 MB for a moment; the peak after logon is the
