@@ -229,7 +229,8 @@ int main(int argc, char** argv) {
             q.setFloat("FILTRAR_DESTINO", 0);
         };
         if (args.isSet("plan")) {
-            for (const char* name : {"Q_Relatorio", "Q_RESUMO", "Q_Resumo_Idade"}) {
+            for (const char* name : {"Q_Relatorio", "Q_RESUMO", "Q_Resumo_Idade", "Q_Legenda",
+                                     "qLegendaHabilitacao"}) {
                 std::printf("\n%s\n", name);
                 printPlan(connection, r5::reports::reportSqlLines(name).join('\n'), bindRun);
             }
