@@ -1,6 +1,7 @@
 // r5-bench-queries: creates (or reuses) a demo slaughter day on one production line with
 // half-carcass bands and prints, for each statement of the report, its rows, wall time
-// and the process's peak memory so far, beginning with the floor of the main query.
+// and the process's peak memory so far, beginning with the floor of the main query and
+// ending with the time to the first page (the run, then page 1 produced).
 //   r5-bench-queries [--path DIR] [--animals N] [--date YYYY-MM-DD] [--plan | --sql FILE]
 //                    [--server URI --admin-user NAME] [--only TEXT]
 // Default DIR: <build>/bench/demo-<N>; a database already there is reused. With --server the
@@ -29,6 +30,7 @@
 #include "embeddeddb/password_hash.h"
 #include "postgres/pg_client.h"
 #include "postgres/pg_driver.h"
+#include "reports/r5_report.h"
 #include "reports/rastreabilidade_model.h"
 #include "reports/report_sql.h"
 #include "session/runtime_folder.h"
@@ -339,6 +341,16 @@ int main(int argc, char** argv) {
             q.setFloat("FILTRAR_DESTINO", 0);
             model.cds_Resumo_Idade().refresh();
             return long(model.cds_Resumo_Idade().recordCount());
+        });
+        // What the preview waits for after the click: the run, then page 1 produced (the
+        // window's own part, showing it, is measured by r5-shot).
+        p.resumoIdade = true;
+        measure("first page (run, page 1 produced)", [&] {
+            model.run();
+            r5::reports::R5Report report(model, connection);
+            r5::engine::Production production = report.start();
+            r5::engine::Page page;
+            return long(production.next(page) ? page.items.size() : 0);
         });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "r5-bench-queries: %s\n", e.what());
