@@ -15,7 +15,6 @@
 #include "bench_process.h"
 #include "bench_r5_day.h"
 #include "reportengine/page_store.h"
-#include "session/runtime_folder.h"
 
 using namespace r5::engine;
 
@@ -52,14 +51,11 @@ void printStoreUsage(const PageStore& store, std::size_t items, std::size_t runC
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    r5::session::providePrivateRuntimeFolder();
+    r5::bench::prepareProcess();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{"settings", "connection settings file", "FILE"},
-                     {"date", "slaughter date", "YYYY-MM-DD"},
-                     {"line", "production line", "ID"},
-                     {"keep", "store or pages", "HOW", "store"}});
+    args.addOptions(r5::bench::dayOptions());
+    args.addOptions({{"keep", "store or pages", "HOW", "store"}});
     args.addHelpOption();
     args.process(app);
     try {

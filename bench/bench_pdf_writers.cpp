@@ -18,7 +18,6 @@
 #include "bench_process.h"
 #include "bench_r5_day.h"
 #include "reportengine/devices.h"
-#include "session/runtime_folder.h"
 
 using namespace r5::engine;
 
@@ -52,14 +51,11 @@ int writeWithQt(Production& production, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    r5::session::providePrivateRuntimeFolder();
+    r5::bench::prepareProcess();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{"settings", "connection settings file", "FILE"},
-                     {"date", "slaughter date", "YYYY-MM-DD"},
-                     {"line", "production line", "ID"},
-                     {"writer", "ours, qt or floor", "NAME", "ours"},
+    args.addOptions(r5::bench::dayOptions());
+    args.addOptions({{"writer", "ours, qt or floor", "NAME", "ours"},
                      {"pdf", "output file", "OUT.pdf", "r5-writer.pdf"}});
     args.addHelpOption();
     args.process(app);

@@ -18,17 +18,13 @@
 #include "reports/r5_job.h"
 #include "session/connection_settings.h"
 #include "session/global_library.h"
-#include "session/runtime_folder.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    r5::session::providePrivateRuntimeFolder();
+    r5::bench::prepareProcess();
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
-    args.addOptions({{"settings", "connection settings file", "FILE"},
-                     {"date", "slaughter date", "YYYY-MM-DD"},
-                     {"line", "production line", "ID"},
-                     {"pdf", "output file", "OUT.pdf", QDir::temp().filePath("r5-bench.pdf")},
+    args.addOptions(r5::bench::dayOptions());
+    args.addOptions({{"pdf", "output file", "OUT.pdf", QDir::temp().filePath("r5-bench.pdf")},
                      {"runs", "how many times to run the job", "N", "1"}});
     args.addHelpOption();
     args.process(app);
