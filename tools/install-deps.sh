@@ -6,7 +6,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
           libsqlite3-dev libsodium-dev libdeflate-dev libharfbuzz-dev
           libgtest-dev poppler-utils fonts-liberation
           xvfb xauth clang-format python3 postgresql-15 postgresql-15-orafce libpq-dev
-          clang)
+          clang libxlsxwriter-dev unzip)
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -73,11 +73,7 @@ R5JobOptions parseR5JobOptions(const QString& text) {
     return options;
 }
 
-R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& options,
-                         const QString& pdfPath, const PageProgress& progress) {
-    r5::engine::ensureReportFonts();
-    R5JobResult result;
-    RastreabilidadeModel model(connection);
+void runR5Model(RastreabilidadeModel& model, const R5JobOptions& options) {
     RunParameters& p = model.parameters();
     p.idLinhaProducao = options.idLinhaProducao;
     p.dataAbate = r5::data::DateTime::fromDate(options.dataAbate);
@@ -85,11 +81,18 @@ R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& o
     p.destinos = options.destinos;
     p.situacao = options.situacao;
     p.resumoIdade = options.resumoIdade;
-
-    QElapsedTimer timer;
-    timer.start();
     model.checkChosenLineAndLot();
     model.run();
+}
+
+R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& options,
+                         const QString& pdfPath, const PageProgress& progress) {
+    r5::engine::ensureReportFonts();
+    R5JobResult result;
+    RastreabilidadeModel model(connection);
+    QElapsedTimer timer;
+    timer.start();
+    runR5Model(model, options);
     result.queryMs = msSince(timer);
     result.rows = model.cds_Relatorio().recordCount();
 
@@ -113,6 +116,21 @@ R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& o
     result.pdfMs = total - lastPageMs;
     result.productionMs = total - result.pdfMs - result.lotLegendsMs - result.summariesMs;
     result.pdfBytes = QFileInfo(pdfPath).size();
+    return result;
+}
+
+R5RowsResult exportR5Rows(r5::data::Connection& connection, const R5JobOptions& options,
+                          const QString& path, SheetFormat format, const RowsProgress& progress) {
+    R5RowsResult result;
+    RastreabilidadeModel model(connection);
+    QElapsedTimer timer;
+    timer.start();
+    runR5Model(model, options);
+    result.queryMs = msSince(timer);
+    timer.restart();
+    result.rows = exportRows(model, path, format, progress);
+    result.exportMs = msSince(timer);
+    result.bytes = QFileInfo(path).size();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The headless job: runs the report "R5" for given parameters and writes it to a PDF
-// file, through the same model and report object that the window uses.
+// file, or its rows to a spreadsheet, through the same model and report object that the
+// window uses.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include "dataaccess/connection.h"
 #include "reports/rastreabilidade_model.h"
+#include "reports/rows_export.h"
 
 namespace r5::reports {
 
@@ -45,5 +47,22 @@ using PageProgress = std::function<void(int pages)>;
 // after each page is produced. Database and file failures are thrown.
 R5JobResult produceR5Pdf(r5::data::Connection& connection, const R5JobOptions& options,
                          const QString& pdfPath, const PageProgress& progress = {});
+
+// Sets the model's parameters from the options, checks the user's right to the line and
+// lot, and runs the main query.
+void runR5Model(RastreabilidadeModel& model, const R5JobOptions& options);
+
+struct R5RowsResult {
+    int rows = 0;
+    qint64 bytes = 0;
+    double queryMs = 0;   // the run of the main query
+    double exportMs = 0;  // the summaries and the file
+};
+
+// Runs the report on `connection` and writes its rows to `path` as `format`; `progress`
+// sees the rows written and may cancel (ExportCancelled). Failures are thrown.
+R5RowsResult exportR5Rows(r5::data::Connection& connection, const R5JobOptions& options,
+                          const QString& path, SheetFormat format,
+                          const RowsProgress& progress = {});
 
 }  // namespace r5::reports

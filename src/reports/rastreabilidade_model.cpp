@@ -87,6 +87,7 @@ void RastreabilidadeModel::run() {
     if (writeDestinations() > 0) filtrarDestino_ = 1;
 
     cdsRelatorio_.close();
+    summariesOpened_ = false;
     lotRows_.clear();
     qRelatorio_.sql() = savedReportSql_;
     const QString filtro = anomalyFilter(params_.situacao);
@@ -166,13 +167,16 @@ bool RastreabilidadeModel::showReasonsLegend() const {
 }
 
 void RastreabilidadeModel::openSummaries() {
+    summariesOpened_ = false;
     cdsResumo_.close();
     bindRunParameters(qResumo_);
     cdsResumo_.open();
-    if (!params_.resumoIdade) return;
-    cdsResumoIdade_.close();
-    bindRunParameters(qResumoIdade_);
-    cdsResumoIdade_.open();
+    if (params_.resumoIdade) {
+        cdsResumoIdade_.close();
+        bindRunParameters(qResumoIdade_);
+        cdsResumoIdade_.open();
+    }
+    summariesOpened_ = true;
 }
 
 }  // namespace r5::reports

@@ -63,6 +63,8 @@ class RastreabilidadeModel {
 
     // Summary: opens CDS_RESUMO and, when resumoIdade is set, cds_Resumo_Idade.
     void openSummaries();
+    // Whether the summaries were opened for the last run (by its summary band or an export).
+    bool summariesOpened() const { return summariesOpened_; }
 
     // The text of Q_Relatorio as designed, with its marker "/*AND*/".
     const QStringList& savedReportSql() const { return savedReportSql_; }
@@ -96,6 +98,7 @@ class RastreabilidadeModel {
     RunParameters params_;
     std::int32_t filtrarDestino_ = 0;
     bool imprimiDataEmissao_ = false;
+    bool summariesOpened_ = false;
     QStringList savedReportSql_;
     LotRowIndex lotRows_;
 
