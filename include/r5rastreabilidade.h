@@ -72,6 +72,21 @@ typedef void (*R5_PageProgress)(int pages, void* context);
  * R5_LastError). */
 int R5_ExportPdf(const char* options, const char* pdfPath, R5_PageProgress progress, void* context);
 
+/* Called as R5_ExportRows writes rows, with the rows written so far and their total.
+ * Returning 0 stops the export: it then fails ("Exportação cancelada") and leaves no file. */
+typedef int (*R5_RowProgress)(int done, int total, void* context);
+/* The file formats of R5_ExportRows. */
+#define R5_SHEET_XLSX 1
+#define R5_SHEET_CSV 2
+/* Writes the report's rows (one per animal and band, with the lot's columns and every
+ * printed column) to the file `path` (UTF-8) without showing any window, on the session
+ * opened by DBSyncXE, with the options of R5_ExportPdf. `format` is R5_SHEET_XLSX (a
+ * workbook whose second sheet holds the summaries) or R5_SHEET_CSV (UTF-8 with a byte order
+ * mark, ";" between fields, numbers in the user's locale, CRLF line ends). The file is
+ * written whole or not at all. `progress` may be NULL. Returns the number of rows written,
+ * or -1 on failure (see R5_LastError). */
+int R5_ExportRows(const char* options, const char* path, int format, R5_RowProgress progress,
+                  void* context);
 /* For hosts without an event loop of their own (such as r5-host): runs the user-interface
  * event loop until no window of the library is shown any more, then returns. Returns at
  * once when none is shown. A host with its own loop never needs it. */

@@ -40,6 +40,14 @@ std::function<void(HostOptions&, const std::string&)> reportOption(const char* n
     };
 }
 
+std::function<void(HostOptions&, const std::string&)> outputFile(std::string HostOptions::*file,
+                                                                 const char* name) {
+    return [file, name](HostOptions& o, const std::string& v) {
+        if (v.empty()) throw std::invalid_argument(std::string(name) + " needs a file name");
+        o.*file = v;
+    };
+}
+
 const std::vector<OptionSpec>& optionTable() {
     static const std::vector<OptionSpec> table = {
         {"--library", "PATH",
@@ -60,6 +68,10 @@ const std::vector<OptionSpec>& optionTable() {
              if (v.empty()) throw std::invalid_argument("--pdf needs a file name");
              o.pdf = v;
          }},
+        {"--xlsx", "OUT.xlsx", "write the report's rows to an XLSX workbook (options as --pdf)",
+         outputFile(&HostOptions::xlsx, "--xlsx")},
+        {"--csv", "OUT.csv", "write the report's rows to a CSV file, \";\" between fields",
+         outputFile(&HostOptions::csv, "--csv")},
         {"--date", "YYYY-MM-DD", "slaughter date of the report (--pdf)", reportOption("DATE")},
         {"--line", "ID", "production line of the report (--pdf)", reportOption("LINE")},
         {"--lot", "ID", "one slaughter lot (--pdf; default all)", reportOption("LOT")},
@@ -93,10 +105,13 @@ HostOptions parseHostOptions(const std::vector<std::string>& args) {
     }
     if (!options.help && options.settings.empty())
         throw std::invalid_argument("--settings FILE is required");
-    if (!options.reportOptions.empty() && options.pdf.empty())
-        throw std::invalid_argument("the report options (--date, --line, ...) need --pdf");
-    if (!options.pdf.empty() && options.check)
-        throw std::invalid_argument("--check and --pdf exclude each other");
+    const int outputs = !options.pdf.empty() + !options.xlsx.empty() + !options.csv.empty();
+    if (outputs > 1) throw std::invalid_argument("--pdf, --xlsx and --csv exclude each other");
+    if (!options.reportOptions.empty() && outputs == 0)
+        throw std::invalid_argument(
+            "the report options (--date, --line, ...) need --pdf, --xlsx or --csv");
+    if (outputs > 0 && options.check)
+        throw std::invalid_argument("--check and --pdf, --xlsx or --csv exclude each other");
     return options;
 }
 

@@ -17,6 +17,9 @@ struct HostOptions {
     // name=value lines that R5_ExportPdf reads.
     std::string pdf;
     std::string reportOptions;
+    // --xlsx, --csv: the report's rows to a spreadsheet, with the options of --pdf.
+    std::string xlsx;
+    std::string csv;
 };
 
 // Parses the arguments after the program name; fails with std::invalid_argument.

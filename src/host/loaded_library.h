@@ -30,6 +30,7 @@ class LoadedLibrary {
         lastError = symbol<decltype(&R5_LastError)>("R5_LastError");
         checkConnection = symbol<decltype(&R5_CheckConnection)>("R5_CheckConnection");
         exportPdf = symbol<decltype(&R5_ExportPdf)>("R5_ExportPdf");
+        exportRows = symbol<decltype(&R5_ExportRows)>("R5_ExportRows");
         runEventLoop = symbol<decltype(&R5_RunEventLoop)>("R5_RunEventLoop");
     }
     ~LoadedLibrary() { dlclose(handle_); }
@@ -49,6 +50,7 @@ class LoadedLibrary {
     decltype(&R5_LastError) lastError;
     decltype(&R5_CheckConnection) checkConnection;
     decltype(&R5_ExportPdf) exportPdf;
+    decltype(&R5_ExportRows) exportRows;
     decltype(&R5_RunEventLoop) runEventLoop;
 
   private:

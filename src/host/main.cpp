@@ -52,6 +52,27 @@ void exportPdf(Library& lib, const HostOptions& options) {
               << std::filesystem::absolute(options.pdf).string() << std::endl;
 }
 
+// The report's rows to a spreadsheet, with the rows written so far shown on long work.
+void exportRows(Library& lib, const HostOptions& options) {
+    const bool xlsx = !options.xlsx.empty();
+    const std::string& path = xlsx ? options.xlsx : options.csv;
+    constexpr int kRowsBetweenLines = 5000;
+    int shown = 0;
+    const auto progress = [](int done, int, void* context) {
+        int& last = *static_cast<int*>(context);
+        if (done / kRowsBetweenLines > last / kRowsBetweenLines) {
+            std::cerr << "r5-host: " << done << " rows" << std::endl;
+            last = done;
+        }
+        return 1;
+    };
+    const int rows = lib.exportRows(options.reportOptions.c_str(), path.c_str(),
+                                    xlsx ? R5_SHEET_XLSX : R5_SHEET_CSV, progress, &shown);
+    if (rows < 0) lib.check("R5_ExportRows");
+    std::cout << rows << (rows == 1 ? " row" : " rows") << " written to "
+              << std::filesystem::absolute(path).string() << std::endl;
+}
+
 // Calls LibExit when the session with the library ends, also after a failure.
 void runSession(Library& lib, const HostOptions& options, const std::string& settings) {
     lib.sync(nullptr, nullptr, settings.c_str());
@@ -67,6 +88,7 @@ void runSession(Library& lib, const HostOptions& options, const std::string& set
         return;
     }
     if (!options.pdf.empty()) return exportPdf(lib, options);
+    if (!options.xlsx.empty() || !options.csv.empty()) return exportRows(lib, options);
     lib.report(nullptr, options.modeless ? 0 : 1);
     lib.check("Ex_F_RRastreabilidadeAbateAnaliticoV6");
     // This host has no event loop of its own: a modeless window lives until the user closes it.
@@ -77,8 +99,9 @@ void runSession(Library& lib, const HostOptions& options, const std::string& set
 }
 
 int run(const HostOptions& options) {
-    // The connection check and the PDF show no window and must work without a display.
-    if (options.check || !options.pdf.empty()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The connection check and the files show no window and must work without a display.
+    if (options.check || !options.pdf.empty() || !options.xlsx.empty() || !options.csv.empty())
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string settings = readSettings(options.settings);
     Library lib(options.library.empty() ? defaultLibraryPath() : options.library);
     lib.check("loading");

@@ -11,6 +11,7 @@
 
 #include "demodata/demo_generator.h"
 #include "support/qt_printers.h"
+#include "support/sheet_reader.h"
 #include "support/test_database.h"
 
 namespace {
@@ -139,6 +140,57 @@ TEST_F(HostPdf, RefusesBadOptionsAndUnwritableFiles) {
         EXPECT_FALSE(err.contains(db.logon.password));
     }
     EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// --xlsx and --csv: the same options, the rows read back from the files.
+TEST_F(HostPdf, WritesTheRowsToASpreadsheetAndSaysWhere) {
+    QDir().mkpath(db.dir.filePath("out"));
+    const QString xlsx = db.dir.filePath("out/R5 animais.xlsx");
+    const QString csv = db.dir.filePath("out/R5 animais.csv");
+    const QStringList day{"--date", "2024-06-03", "--line", "101"};
+    int rows = -1;
+    for (const auto& [option, path] : {std::pair{"--xlsx", xlsx}, std::pair{"--csv", csv}}) {
+        const auto [code, out, err] = host(QStringList{option, path} + day);
+        ASSERT_EQ(code, 0) << err.toStdString();
+        const auto m = QRegularExpression("^(\\d+) rows? written to (.+)\\n$").match(out);
+        ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+        EXPECT_EQ(m.captured(2), path);
+        if (rows < 0) rows = m.captured(1).toInt();
+        EXPECT_EQ(m.captured(1).toInt(), rows);
+    }
+    EXPECT_GT(rows, 60);  // one row per animal and band
+    const r5::test::XlsxSheet sheet = r5::test::readXlsxSheet(xlsx, 1);
+    EXPECT_EQ(static_cast<int>(sheet.rows.size()), rows + 1);
+    EXPECT_EQ(sheet.text(0, 0), "Data do Abate");
+    EXPECT_EQ(r5::test::xlsxSheetNames(xlsx), (QStringList{"Animais", "Resumo"}));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto table = r5::test::splitCsv(QString::fromUtf8(file.readAll().mid(3)));
+    ASSERT_EQ(static_cast<int>(table.size()), rows + 1);
+    EXPECT_EQ(table[0].value(7), "Número do Brinco");
+    for (int r = 1; r <= rows; ++r) EXPECT_EQ(table[r].value(0), "03/06/2024");
+    EXPECT_EQ(outFolder(), (QStringList{"R5 animais.csv", "R5 animais.xlsx"}));
+}
+
+TEST_F(HostPdf, SpreadsheetOptionsAreCheckedAndABadPlaceLeavesNoFile) {
+    const QString missing = db.dir.filePath("no/such/dir/x.xlsx");
+    const auto [code, out, err] =
+        host({"--xlsx", missing, "--date", "2024-06-03", "--line", "101"});
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains("R5_ExportRows: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(missing)) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+    const QStringList refused[] = {
+        {"--xlsx", "a.xlsx", "--csv", "a.csv", "--date", "2024-06-03", "--line", "101"},
+        {"--pdf", "a.pdf", "--csv", "a.csv", "--date", "2024-06-03", "--line", "101"},
+        {"--csv", "", "--date", "2024-06-03", "--line", "101"},
+        {"--check", "--csv", "a.csv"},
+    };
+    for (const QStringList& args : refused) {
+        const auto [code2, out2, err2] = host(args);
+        EXPECT_EQ(code2, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(err2.contains("usage:")) << err2.toStdString();
+    }
 }
 
 // Enough rows on one line of company 1 (bands) for the summary's total to pass 1,000.
