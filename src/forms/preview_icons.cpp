@@ -55,6 +55,16 @@ void drawPicture(QPainter& p, PreviewPicture picture, const QColor& ink, const Q
             p.drawLine(QPointF(23, 11), QPointF(28, 16));
             p.drawLine(QPointF(23, 21), QPointF(28, 16));
             break;
+        case PreviewPicture::Export:
+            p.setBrush(paper);
+            p.drawRect(QRectF(4, 4, 18, 22));  // a sheet with its grid
+            for (double y : {10.0, 15.0, 20.0}) p.drawLine(QPointF(4, y), QPointF(22, y));
+            p.drawLine(QPointF(12, 4), QPointF(12, 26));
+            p.setBrush(ink);
+            p.drawLine(QPointF(18, 22), QPointF(29, 22));  // arrow leaving
+            p.drawLine(QPointF(25, 18), QPointF(29, 22));
+            p.drawLine(QPointF(25, 26), QPointF(29, 22));
+            break;
     }
 }
 

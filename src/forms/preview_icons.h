@@ -4,7 +4,7 @@
 
 namespace r5::forms {
 
-enum class PreviewPicture { Close, Print, FirstPage, PriorPage, NextPage, LastPage };
+enum class PreviewPicture { Close, Print, FirstPage, PriorPage, NextPage, LastPage, Export };
 
 QIcon previewIcon(PreviewPicture picture);
 

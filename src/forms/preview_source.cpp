@@ -1,5 +1,6 @@
 #include "forms/preview_source.h"
 
+#include "dataaccess/error.h"
 #include "forms/report_printing.h"
 
 namespace r5::forms {
@@ -41,6 +42,10 @@ std::unique_ptr<PageStream> PreviewSource::start() {
 
 bool PreviewSource::print(QWidget* parent, const r5::engine::PageSource* shown) {
     return printWithDialog([this] { return storeAll(*start()); }, parent, shown);
+}
+
+bool PreviewSource::exportRows(QWidget*, const QString&, const ExportProgress&) {
+    throw r5::Error(QStringLiteral("Este relatório não pode ser exportado para planilha."));
 }
 
 }  // namespace r5::forms

@@ -1,6 +1,7 @@
 #pragma once
 // What the preview window needs of a report: its pages, produced on demand,
-// and printing it.
+// printing it, and exporting its rows.
+#include <functional>
 #include <memory>
 
 #include "reportengine/page_store.h"
@@ -31,6 +32,13 @@ class PreviewSource {
     // `shown` (the pages on screen, or null) gives the dialog its paper and page range.
     // False when the user cancels.
     virtual bool print(QWidget* parent, const r5::engine::PageSource* shown = nullptr);
+
+    // Rows written so far of the total; returning false cancels the export.
+    using ExportProgress = std::function<bool(int done, int total)>;
+    // Writes the report's rows to the spreadsheet `path` (.xlsx or .csv). False when the
+    // progress hook cancelled it (no file is left); throws on failure. A report without rows
+    // to export says so by throwing.
+    virtual bool exportRows(QWidget* parent, const QString& path, const ExportProgress& progress);
 };
 
 }  // namespace r5::forms

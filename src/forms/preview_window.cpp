@@ -1,13 +1,17 @@
 #include "forms/preview_window.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,7 +38,8 @@ struct Place {
     int left, top, width, height;
     QRect rect() const { return QRect(left, top, width, height); }
 };
-constexpr Place kSair{0, 2, 65, 50}, kImprime{65, 2, 65, 50}, kPanel4{138, 2, 543, 50};
+constexpr Place kSair{0, 2, 65, 50}, kImprime{65, 2, 65, 50}, kPanel4{211, 2, 543, 50};
+constexpr Place kExporta{138, 2, 65, 50};
 constexpr Place kPageGroup{0, 0, 155, 49}, kZoomGroup{158, 0, 138, 49};
 constexpr Place kFirst{7, 20, 25, 25}, kPrior{34, 20, 25, 25}, kPageBox{61, 19, 34, 24},
     kNext{98, 20, 25, 25}, kLast{125, 20, 25, 25}, kZoomList{7, 21, 124, 22};
@@ -152,6 +157,9 @@ void TCF_Preview7::buildToolBar(QWidget* bar) {
         bigButton("B_Imprime", "&Imprime", "Imprimir o relatório", PreviewPicture::Print, kImprime);
     B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    B_Exporta = bigButton("B_Exporta", "&Exporta", "Exportar as linhas para planilha",
+                          PreviewPicture::Export, kExporta);
+    B_Exporta->OnClick = [this](QObject* s) { B_ExportaClick(s); };
 
     auto* panel4 = new QWidget(bar);
     panel4->setObjectName(QStringLiteral("Panel4"));
@@ -202,6 +210,7 @@ void TCF_Preview7::buildPopupMenu() {
         connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
     };
     add("Imprime1", "Imprime", QKeySequence(Qt::CTRL | Qt::Key_P), &TCF_Preview7::Imprime1Click);
+    add("Exporta1", "Exporta", QKeySequence(Qt::CTRL | Qt::Key_E), &TCF_Preview7::Exporta1Click);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     add("Irparapgina1", "Ir para página ...", QKeySequence(Qt::CTRL | Qt::Key_G),
         &TCF_Preview7::Irparapgina1Click);
@@ -388,8 +397,37 @@ void TCF_Preview7::B_ImprimeClick(QObject*) {
                        [this] { report_->print(this, Executed ? &ppViewer1->pages() : nullptr); });
 }
 
+// The rows come from the report's data, not from the pages: nothing waits for production.
+void TCF_Preview7::B_ExportaClick(QObject*) {
+    if (!report_) return;
+    runReportingErrors(this, [this] {
+        const QString path = exportPathChooser()(this);
+        if (!path.isEmpty()) report_->exportRows(this, path, {});
+    });
+}
+
+TCF_Preview7::ExportPathChooser& TCF_Preview7::exportPathChooser() {
+    static ExportPathChooser chooser = [](QWidget* parent) {
+        const QString xlsx = QStringLiteral("Planilha Excel (*.xlsx)");
+        const QString csv = QStringLiteral("CSV separado por ponto e vírgula (*.csv)");
+        QString filter = xlsx;
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QString path = QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Exportar as linhas"),
+            QDir(folder).filePath(QStringLiteral("Rastreabilidade.xlsx")), xlsx + ";;" + csv,
+            &filter);
+        // A name typed without its extension takes the chosen type's.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (!path.isEmpty() && suffix != u"xlsx" && suffix != u"csv")
+            path += filter == csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+        return path;
+    };
+    return chooser;
+}
+
 void TCF_Preview7::B_SairClick(QObject*) { close(); }
 void TCF_Preview7::Imprime1Click(QObject*) { B_Imprime->click(); }
+void TCF_Preview7::Exporta1Click(QObject*) { B_Exporta->click(); }
 void TCF_Preview7::Irparapgina1Click(QObject*) { NumEdit1->setFocus(Qt::ShortcutFocusReason); }
 void TCF_Preview7::Zoom1Click(QObject*) { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); }
 void TCF_Preview7::Sair1Click(QObject*) { B_Sair->click(); }

@@ -5,6 +5,7 @@
 // and scrolling; the pages are produced when it first takes the focus.
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 #include "forms/notify_event.h"
 #include "reportengine/page_model.h"
@@ -37,6 +38,7 @@ class TCF_Preview7 : public QDialog {
 
     TSpeedButton* B_Sair = nullptr;
     TSpeedButton* B_Imprime = nullptr;
+    TSpeedButton* B_Exporta = nullptr;
     TSpeedButton* SpeedButton3 = nullptr;  // first page
     TSpeedButton* SpeedButton4 = nullptr;  // previous page
     TSpeedButton* SpeedButton5 = nullptr;  // next page
@@ -52,6 +54,8 @@ class TCF_Preview7 : public QDialog {
     void SpeedButton5Click(QObject* sender);
     void SpeedButton6Click(QObject* sender);
     void B_ImprimeClick(QObject* sender);
+    void B_ExportaClick(QObject* sender);
+    void Exporta1Click(QObject* sender);
     void B_SairClick(QObject* sender);
     void Imprime1Click(QObject* sender);
     void Irparapgina1Click(QObject* sender);
@@ -61,6 +65,11 @@ class TCF_Preview7 : public QDialog {
     void SpeedButton2Click(QObject* sender);  // close; bound to no control
 
     void done(int result) override;
+
+    // Asks where to export the rows (a save dialog by default); "" when the user gives up.
+    // Tests put their own in its place.
+    using ExportPathChooser = std::function<QString(QWidget* parent)>;
+    static ExportPathChooser& exportPathChooser();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -24,6 +24,7 @@
 #include "reportengine/fonts.h"
 #include "reports/r5_report.h"
 #include "reports/report_sql.h"
+#include "reports/rows_export.h"
 #include "session/format_settings.h"
 
 namespace r5::reports {
@@ -132,7 +133,7 @@ class ProductionStream : public r5::forms::PageStream {
 // The report as the preview and the printer see it.
 class ReportSource : public r5::forms::PreviewSource {
   public:
-    explicit ReportSource(R5Report& report) : report_(report) {}
+    ReportSource(R5Report& report, RastreabilidadeModel& model) : report_(report), model_(model) {}
     r5::engine::Document produce() override {
         r5::engine::ensureReportFonts();
         return report_.produce();
@@ -142,9 +143,23 @@ class ReportSource : public r5::forms::PreviewSource {
         r5::engine::ensureReportFonts();
         return std::make_unique<ProductionStream>(report_.start());
     }
+    // The rows the preview was produced from, without running the query again.
+    bool exportRows(QWidget*, const QString& path, const ExportProgress& progress) override {
+        const std::optional<SheetFormat> format = sheetFormatFor(path);
+        if (!format)
+            throw r5::engine::ReportError(
+                QStringLiteral("Escolha um arquivo .xlsx ou .csv para exportar: %1").arg(path));
+        try {
+            r5::reports::exportRows(model_, path, *format, progress);
+        } catch (const ExportCancelled&) {
+            return false;
+        }
+        return true;
+    }
 
   private:
     R5Report& report_;
+    RastreabilidadeModel& model_;
 };
 
 }  // namespace
@@ -353,7 +368,7 @@ void TF_RRastreabilidadeAbateAnaliticoV6::takeParametersFromControls() {
 void TF_RRastreabilidadeAbateAnaliticoV6::VisualizaOuImprime(QObject* sender) {
     takeParametersFromControls();
     model_->run();
-    ReportSource source(*report_);
+    ReportSource source(*report_, *model_);
     if (sender == B_Visualiza) {
         r5::forms::CF_Preview7 = new r5::forms::TCF_Preview7(this);
         QPointer<r5::forms::TCF_Preview7> preview = r5::forms::CF_Preview7;

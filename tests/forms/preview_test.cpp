@@ -2,8 +2,11 @@
 // zooming, the page box's keys, the menu's shortcuts, failures.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -414,6 +417,41 @@ TEST(Preview, MenuShortcutsPrintAndCloseFromAnywhere) {
         closedByEscape = QTest::qWaitFor([&] { return !w.isVisible(); }, 2000);
     }));
     EXPECT_TRUE(closedByEscape);
+}
+
+// "Exporta" sits right of "Imprime", the tool strip's panel moved along; a report that has
+// no rows to export says so, and a user who gives up in the dialog exports nothing.
+TEST(Preview, ExportaAsksForAFileAndAReportWithoutRowsSaysItCannot) {
+    TinyReport report;
+    int asked = 0;
+    QString answer;
+    auto& chooser = TCF_Preview7::exportPathChooser();
+    const auto saved = chooser;
+    chooser = [&](QWidget*) {
+        ++asked;
+        return answer;
+    };
+    QStringList refusals, givingUp;
+    QRect exporta, panel;
+    QStringList menu;
+    EXPECT_TRUE(runPreview(report, [&](TCF_Preview7& w) {
+        exporta = w.B_Exporta->geometry();
+        panel = w.findChild<QWidget*>("Panel4")->geometry();
+        for (QAction* a : w.PopupMenu1->actions())
+            if (!a->isSeparator()) menu << a->objectName() + " " + a->shortcut().toString();
+        givingUp = r5::test::messageBoxesDuring([&] { w.B_Exporta->click(); });
+        answer = "/tmp/linhas.xlsx";
+        refusals = r5::test::messageBoxesDuring([&] { key(Qt::Key_E, Qt::ControlModifier); });
+    }));
+    chooser = saved;
+    EXPECT_EQ(exporta, QRect(138, 2, 65, 50));
+    EXPECT_EQ(panel, QRect(211, 2, 543, 50));
+    EXPECT_EQ(menu.mid(0, 2), (QStringList{"Imprime1 Ctrl+P", "Exporta1 Ctrl+E"}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(givingUp.isEmpty()) << givingUp.join('|').toStdString();
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_TRUE(refusals[0].contains("não pode ser exportado")) << refusals[0].toStdString();
+    EXPECT_FALSE(QFile::exists("/tmp/linhas.xlsx"));
 }
 
 // Printing produces the report again: rows changed after the preview reach the paper;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include "reports/report_test_util.h"
 #include "reports/window_test_util.h"
 #include "support/qt_printers.h"
+#include "support/sheet_reader.h"
 
 using namespace r5::reports;
 using namespace r5::reports::test;
@@ -405,6 +407,47 @@ TEST_F(ReportWindow, PrintingFromThePreviewProducesTheReportAgain) {
     // The lot footers wrote keys 5 and 6 again, for the same last lot.
     EXPECT_FALSE(keysAfterPrint.isEmpty());
     EXPECT_EQ(keysAfterPrint, keysAfterPreview);
+}
+
+// "Exporta" in the preview writes the rows the preview was produced from; a name that is
+// neither .xlsx nor .csv is refused with a message and leaves no file.
+TEST_F(ReportWindow, ExportaWritesThePreviewsRowsToASpreadsheet) {
+    showActive();
+    chooseFixtureDay();
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath("linhas.xlsx"), csv = dir.filePath("linhas.csv");
+    QString answer;
+    auto& chooser = TCF_Preview7::exportPathChooser();
+    const auto saved = chooser;
+    chooser = [&](QWidget*) { return answer; };
+    QStringList messages;
+    whenModal([&](QWidget* w) {
+        auto* preview = qobject_cast<TCF_Preview7*>(w);
+        if (!preview || !QTest::qWaitFor([&] { return preview->executed(); }, 20000)) return;
+        for (const QString& path : {xlsx, csv, dir.filePath("linhas.txt")}) {
+            answer = path;
+            messages << r5::test::messageBoxesDuring([&] { preview->B_Exporta->click(); });
+        }
+        preview->B_Sair->click();
+    });
+    window->B_Visualiza->click();
+    chooser = saved;
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages[0].contains("linhas.txt")) << messages[0].toStdString();
+
+    const r5::data::Dataset& rows = window->model().cds_Relatorio();
+    ASSERT_GT(rows.recordCount(), 0);
+    const r5::test::XlsxSheet sheet = r5::test::readXlsxSheet(xlsx, 1);
+    EXPECT_EQ(static_cast<int>(sheet.rows.size()), rows.recordCount() + 1);
+    const int brinco = rows.fieldByName("BRINCO").index();
+    for (int r = 0; r < rows.recordCount(); ++r)
+        EXPECT_EQ(sheet.text(r + 1, 7), rows.value(r, brinco).toString());
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r5::test::splitCsv(QString::fromUtf8(file.readAll().mid(3))).size(),
+              static_cast<std::size_t>(rows.recordCount() + 1));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"linhas.csv", "linhas.xlsx"}));
 }
 
 TEST_F(ReportWindow, AFailingRunShowsItsMessageAndLeavesTheWindowUsable) {
