@@ -7,8 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
+#include <cstring>
 #include <map>
-#include <memory>
 
 #include "dataaccess/dataset.h"
 #include "reportengine/atomic_file.h"
@@ -143,7 +144,13 @@ class XlsxBook {
     void close() {
         lxw_workbook* book = book_;
         book_ = nullptr;  // closing frees it, also when it fails
-        check(workbook_close(book), target_);
+        errno = 0;
+        const lxw_error error = workbook_close(book);
+        // The system's reason (a full disk) says more than the library's "zip error".
+        if (error != LXW_NO_ERROR && errno != 0)
+            throw ReportError(QStringLiteral("Não foi possível gravar a planilha %1: %2")
+                                  .arg(target_, QString::fromLocal8Bit(std::strerror(errno))));
+        check(error, target_);
     }
 
     // Writes a value typed as its column asks; a null leaves the cell empty.
@@ -251,7 +258,7 @@ void writeXlsx(RastreabilidadeModel& model, r5::engine::AtomicFile& file,
 // Collects the text and hands it to the file in large pieces.
 class CsvWriter {
   public:
-    explicit CsvWriter(QIODevice& out) : out_(out) {}
+    explicit CsvWriter(r5::engine::AtomicFile& out) : out_(out) {}
     void row(const QStringList& fields) {
         buffer_ += fields.join(u';').toUtf8();
         buffer_ += "\r\n";
@@ -260,13 +267,14 @@ class CsvWriter {
     void raw(const QByteArray& bytes) { buffer_ += bytes; }
     void flush() {
         if (!buffer_.isEmpty() && out_.write(buffer_) != buffer_.size())
-            throw ReportError(QStringLiteral("Não foi possível gravar %1").arg(out_.errorString()));
+            throw ReportError(QStringLiteral("Não foi possível gravar %1: %2")
+                                  .arg(out_.path(), out_.errorString()));
         buffer_.clear();
     }
 
   private:
     static constexpr qsizetype kChunk = 64 * 1024;
-    QIODevice& out_;
+    r5::engine::AtomicFile& out_;
     QByteArray buffer_;
 };
 

@@ -193,6 +193,36 @@ TEST_F(HostPdf, SpreadsheetOptionsAreCheckedAndABadPlaceLeavesNoFile) {
     }
 }
 
+// A disk that fills up (the file-size limit) while a spreadsheet is written: a clear failure,
+// the older file kept, no temporary left.
+TEST_F(HostPdf, AFailedSpreadsheetWriteFailsTheRunAndKeepsTheOldFile) {
+    QDir().mkpath(db.dir.filePath("out"));
+    for (const char* option : {"--xlsx", "--csv"}) {
+        const QString path = db.dir.filePath(QString("out/linhas.") + (option + 2));
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(kOld);
+        old.close();
+        const auto [code, out, err] =
+            host({option, path, "--date", "2024-06-03", "--line", "101"}, {}, [] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 2000;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        EXPECT_EQ(code, 1) << option << " " << out.toStdString();
+        EXPECT_TRUE(err.contains("R5_ExportRows: ") && err.contains(path) &&
+                    err.contains("File too large"))
+            << err.toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), kOld);
+        old.close();
+        EXPECT_EQ(outFolder(), QStringList{QFileInfo(path).fileName()});
+        old.remove();
+    }
+}
+
 // Enough rows on one line of company 1 (bands) for the summary's total to pass 1,000.
 class HostPdfManyRows : public HostPdf {
   protected:
