@@ -63,6 +63,10 @@ struct BandDef {
     double height = 0.0;
     std::vector<ElementDef> elements;
     bool present = false;  // the layout defines this band
+    // Where the band prints, the document's outline gets an entry with this title; "{FIELD}"
+    // stands for the field's value in the band's row. Empty: no entry.
+    QString outline;
+    int outlineLevel = 0;
 };
 
 struct GroupDef {

@@ -101,6 +101,9 @@ class LayoutReader {
         b.name = o.value(u"name").toString(fallbackName);
         where_ = QStringLiteral("band \"%1\"").arg(b.name);
         b.height = number(o, u"height");
+        b.outline = o.value(u"outline").toString();
+        b.outlineLevel = static_cast<int>(number(o, u"outlineLevel"));
+        if (b.outlineLevel < 0) fail(QStringLiteral("\"outlineLevel\" must not be negative"));
         for (const QJsonValue& e : o.value(u"elements").toArray()) {
             b.elements.push_back(readElement(e.toObject()));
             where_ = QStringLiteral("band \"%1\"").arg(b.name);

@@ -63,10 +63,20 @@ struct Image {
 
 using Primitive = std::variant<TextRun, Line, Rect, Image>;
 
-// One page: primitives in painting order (later ones on top).
+// An entry of the document's outline: where a band that the layout names as one printed.
+struct OutlineMark {
+    QString title;
+    double y = 0.0;  // mm, the band's top from the top of the paper
+    int level = 0;   // 0 at the top; deeper entries belong to the previous shallower one
+    bool operator==(const OutlineMark&) const = default;
+};
+
+// One page: primitives in painting order (later ones on top), and the outline entries
+// that start on it, top to bottom.
 struct Page {
     QSizeF size{297.0, 210.0};  // mm
     std::vector<Primitive> items;
+    std::vector<OutlineMark> marks;
 };
 
 struct Document {

@@ -1,5 +1,6 @@
 #include "reportengine/page_store.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -326,6 +327,7 @@ void PageStore::append(const Page& page) {
         before = fields;
     }
     pages_.emplace_back(t.scratch.data(), out);
+    for (const OutlineMark& mark : page.marks) marks_.push_back({pageCount() - 1, mark});
 }
 
 Page PageStore::page(int index) const {
@@ -347,6 +349,9 @@ Page PageStore::page(int index) const {
             if (changed & (1u << i)) fields[std::size_t(i)] = getVarint(p);
         page.items.push_back(t.primitiveOf(kind, fields));
     }
+    auto mark = std::lower_bound(marks_.begin(), marks_.end(), index,
+                                 [](const PageMark& m, int page) { return m.page < page; });
+    for (; mark != marks_.end() && mark->page == index; ++mark) page.marks.push_back(mark->mark);
     return page;
 }
 
@@ -361,6 +366,7 @@ PageStore::Usage PageStore::usage() const {
     Usage u;
     for (const auto& page : pages_) u.pageBytes += page.capacity();
     u.pageBytes += pages_.capacity() * sizeof(pages_[0]);
+    u.pageBytes += marks_.capacity() * sizeof(PageMark);
     u.tableBytes = t.numbers.capacity() * sizeof(double) + t.numberIndex.bytes() +
                    t.texts.capacity() * sizeof(Tables::Text) + t.textIndex.bytes() +
                    t.textBlockChars * sizeof(char16_t) +

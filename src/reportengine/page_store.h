@@ -56,6 +56,14 @@ class PageStore : public PageSource {
     // Keeps `page` as the last page.
     void append(const Page& page);
 
+    // An outline entry and the page it starts on (0-based).
+    struct PageMark {
+        int page = 0;
+        OutlineMark mark;
+    };
+    // Every page's outline entries in page order, read without expanding any page.
+    const std::vector<PageMark>& marks() const { return marks_; }
+
     int pageCount() const override { return static_cast<int>(pages_.size()); }
     // The page as it was appended, every field equal to the last bit.
     Page page(int index) const override;
@@ -80,6 +88,7 @@ class PageStore : public PageSource {
     struct Tables;
     std::unique_ptr<Tables> tables_;
     std::vector<std::vector<std::uint8_t>> pages_;
+    std::vector<PageMark> marks_;
     QMarginsF margins_;
     QString title_;
 };

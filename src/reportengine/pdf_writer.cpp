@@ -386,6 +386,16 @@ struct PdfWriter::Impl final : PageResources {
     std::vector<std::pair<qint64, int>> images;                   // cache key, object
     std::string content, packed;                                  // reused per page
 
+    // The outline, collected on the caller's thread as pages are queued.
+    struct OutlineEntry {
+        int page;    // 0-based
+        double top;  // points from the bottom of the page
+        int level;
+        QString title;
+    };
+    std::vector<OutlineEntry> outline;
+    int pagesQueued = 0;
+
     // Pages handed over by the producing thread, written by the worker.
     std::mutex mutex;
     std::condition_variable changed;
@@ -533,6 +543,7 @@ struct PdfWriter::Impl final : PageResources {
     }
 
     void writePage(const Page& page);
+    int writeOutline();
     void writeTrailer();
 };
 
@@ -779,6 +790,71 @@ void PdfWriter::Impl::writePage(const Page& page) {
     pageObjects.push_back(object);
 }
 
+// The outline's entries as a tree: an entry belongs to the nearest earlier one of a lower
+// level. Every entry is open. Returns the outline's object, 0 when there are no entries.
+int PdfWriter::Impl::writeOutline() {
+    const std::size_t n = outline.size();
+    if (n == 0) return 0;
+    const int root = newObject();
+    std::vector<int> object(n), parent(n, -1), first(n, -1), last(n, -1), prev(n, -1), next(n, -1),
+        descendants(n, 0);
+    int rootFirst = -1, rootLast = -1;
+    std::vector<int> open;  // the chain of ancestors of the entry being placed
+    for (std::size_t i = 0; i < n; ++i) {
+        object[i] = newObject();
+        while (!open.empty() && outline[std::size_t(open.back())].level >= outline[i].level)
+            open.pop_back();
+        const int p = open.empty() ? -1 : open.back();
+        parent[i] = p;
+        int& head = p < 0 ? rootFirst : first[std::size_t(p)];
+        int& tail = p < 0 ? rootLast : last[std::size_t(p)];
+        if (tail >= 0) {
+            next[std::size_t(tail)] = int(i);
+            prev[i] = tail;
+        } else {
+            head = int(i);
+        }
+        tail = int(i);
+        open.push_back(int(i));
+    }
+    for (std::size_t i = n; i-- > 0;)
+        if (parent[i] >= 0) descendants[std::size_t(parent[i])] += 1 + descendants[i];
+    const auto ref = [&](std::string& s, const char* key, int entry) {
+        if (entry < 0) return;
+        s += key;
+        appendInt(s, object[std::size_t(entry)]);
+        s += " 0 R";
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutlineEntry& e = outline[i];
+        std::string s = "<< /Title " + pdfTextString(e.title) + " /Parent ";
+        appendInt(s, parent[i] < 0 ? root : object[std::size_t(parent[i])]);
+        s += " 0 R";
+        ref(s, " /Prev ", prev[i]);
+        ref(s, " /Next ", next[i]);
+        ref(s, " /First ", first[i]);
+        ref(s, " /Last ", last[i]);
+        if (descendants[i] > 0) {
+            s += " /Count ";
+            appendInt(s, descendants[i]);
+        }
+        s += " /Dest [";
+        appendInt(s, pageObjects[std::size_t(e.page)]);
+        s += " 0 R /XYZ 0 ";
+        appendNumber(s, e.top);
+        s += " null] >>";
+        writeObject(object[i], s, nullptr);
+    }
+    std::string s = "<< /Type /Outlines";
+    ref(s, " /First ", rootFirst);
+    ref(s, " /Last ", rootLast);
+    s += " /Count ";
+    appendInt(s, static_cast<long long>(n));
+    s += " >>";
+    writeObject(root, s, nullptr);
+    return root;
+}
+
 void PdfWriter::Impl::writeTrailer() {
     for (std::size_t i = 0; i < fonts.size(); ++i)
         fonts[i]->write(
@@ -822,7 +898,14 @@ void PdfWriter::Impl::writeTrailer() {
     }
     s += "] >>";
     writeObject(kPages, s, nullptr);
-    writeObject(kCatalog, "<< /Type /Catalog /Pages 2 0 R >>", nullptr);
+    if (const int outlines = writeOutline()) {
+        s = "<< /Type /Catalog /Pages 2 0 R /Outlines ";
+        appendInt(s, outlines);
+        s += " 0 R /PageMode /UseOutlines >>";
+        writeObject(kCatalog, s, nullptr);
+    } else {
+        writeObject(kCatalog, "<< /Type /Catalog /Pages 2 0 R >>", nullptr);
+    }
     writeObject(kInfo,
                 "<< /Title " + pdfTextString(info.title) + " /Creator " +
                     pdfTextString(info.creator) + " /Producer " + pdfTextString(info.creator) +
@@ -853,6 +936,11 @@ PdfWriter::PdfWriter(QIODevice& out, PdfDocumentInfo info)
 PdfWriter::~PdfWriter() = default;
 
 void PdfWriter::addPage(Page page) {
+    const double height = pageSizePt(page.size).second;
+    for (OutlineMark& mark : page.marks)
+        d_->outline.push_back(
+            {d_->pagesQueued, height - mark.y * kPtPerMm, mark.level, std::move(mark.title)});
+    ++d_->pagesQueued;
     std::unique_lock lock(d_->mutex);
     d_->changed.wait(lock, [&] { return d_->queue.size() < kPagesInFlight || d_->failure; });
     if (d_->failure) std::rethrow_exception(d_->failure);

@@ -3,7 +3,7 @@
 // so a document of any length is written in the memory of a few pages.
 //
 //   file.pdf: header | per page: content stream, page object | images as met |
-//             fonts (subsets of the glyphs used) | page tree, catalog | xref
+//             fonts (subsets of the glyphs used) | outline, page tree, catalog | xref
 //
 // Text is drawn with the report's TrueType faces embedded as subsets (Identity-H
 // with a ToUnicode map, so any text is extractable); content streams are deflated.

@@ -64,7 +64,7 @@ void Producer::step() {
         rows_ = main_ ? rowCount(*main_) : 0;
         if (rows_ == 0) {
             // Nothing to report: one blank page.
-            finished_.push_back(Page{layout_.paper, {}});
+            finished_.push_back(Page{layout_.paper, {}, {}});
             pages_ = 1;
             done_ = true;
             return;
@@ -128,6 +128,7 @@ void Producer::printBand(const BandDef& band, int reprintLimit, const Scope& sco
     if (hasSubReports) return printBandWithSubReports(band, block, reprintLimit, scope);
     const Placement p = place(block, reprintLimit);
     setRow(scope.dataset, scope.last);
+    markOutline(band, bodyY(p), scope.dataset);
     render(band, QPointF(layout_.margins.left(), bodyY(p)), scope, allButSubReports);
 }
 
@@ -160,6 +161,7 @@ void Producer::printBandWithSubReports(const BandDef& band, FlowBlock block, int
             block.height = start;
             const Placement p = place(block, reprintLimit);
             setRow(scope.dataset, scope.last);
+            markOutline(band, bodyY(p), scope.dataset);
             render(band, QPointF(x, bodyY(p)), scope, fixedPart);
             end = start;
             first = false;
@@ -190,6 +192,7 @@ void Producer::printBandWithSubReports(const BandDef& band, FlowBlock block, int
         // Every sub-report is hidden: the band prints at its own height.
         const Placement p = place(block, reprintLimit);
         setRow(scope.dataset, scope.last);
+        markOutline(band, bodyY(p), scope.dataset);
         render(band, QPointF(x, bodyY(p)), scope, fixedPart);
         return;
     }
@@ -222,6 +225,7 @@ void Producer::printSubReport(const ElementDef& e, double x, double offset, Plac
         if (!b.present) return;
         beforePrint(b, &ds, row);
         const double at = next(b.height);
+        markOutline(b, at, &ds);
         render(b, QPointF(x, at), scope, allButSubReports);
     };
     band(sub.title, rows > 0 ? 0 : -1);
@@ -248,7 +252,7 @@ double Producer::reprintHeight(int limit) const {
 }
 
 void Producer::openPage(bool reprint, int reprintLimit) {
-    current_ = Page{layout_.paper, {}};
+    current_ = Page{layout_.paper, {}, {}};
     current_.items.reserve(lastItemCount_);
     pageOpen_ = true;
     ++pages_;
@@ -379,6 +383,44 @@ int Producer::column(const void* owner, const QString& field, const Dataset& ds,
                               .arg(layout_.name, field, ownerName));
     columns_[owner] = *index;
     return *index;
+}
+
+// Reprinted headers do not come here: an entry marks the first page of its band only.
+void Producer::markOutline(const BandDef& band, double y, const Dataset* ds) {
+    if (!band.outline.isEmpty())
+        current_.marks.push_back(OutlineMark{outlineTitle(band, ds), y, band.outlineLevel});
+}
+
+// The band's outline title with each "{FIELD}" replaced by the field's value in the current
+// row, formatted as the band's own element for that field prints it.
+QString Producer::outlineTitle(const BandDef& band, const Dataset* ds) const {
+    const QString& pattern = band.outline;
+    QString title;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = pattern.indexOf(u'{', from);
+        const qsizetype close = open < 0 ? -1 : pattern.indexOf(u'}', open);
+        if (close < 0) break;
+        title += QStringView(pattern).mid(from, open - from);
+        const QString field = pattern.mid(open + 1, close - open - 1);
+        const auto index = ds ? ds->fieldIndex(field) : std::nullopt;
+        if (!index)
+            throw ReportError(QStringLiteral("Report %1: field \"%2\" not found (outline of %3)")
+                                  .arg(layout_.name, field, band.name));
+        if (rowCount(*ds) > 0 && !ds->eof()) {
+            const auto shown =
+                std::find_if(band.elements.begin(), band.elements.end(), [&](const ElementDef& e) {
+                    return e.kind == ElementKind::Field && e.dataset.isEmpty() &&
+                           e.field.compare(field, Qt::CaseInsensitive) == 0;
+                });
+            const DisplayFormat plain;
+            const DisplayFormat& format = shown != band.elements.end() ? shown->format : plain;
+            title += format.format(ds->value(ds->recNo(), *index), options_.locale);
+        }
+        from = close + 1;
+    }
+    title += QStringView(pattern).mid(from);
+    return title.simplified();
 }
 
 // Runs the band's handler with `ds` on `row`, then puts the row back for the band

@@ -48,6 +48,8 @@ class Producer {
     QString elementText(const ElementDef& e, const Scope& scope);
     int column(const void* owner, const QString& field, const r5::data::Dataset& ds,
                const QString& ownerName);
+    void markOutline(const BandDef& band, double y, const r5::data::Dataset* ds);
+    QString outlineTitle(const BandDef& band, const r5::data::Dataset* ds) const;
     void beforePrint(const BandDef& band, r5::data::Dataset* ds, int row);
     void setRow(r5::data::Dataset* ds, int row) const;
 

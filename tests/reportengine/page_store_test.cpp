@@ -103,10 +103,19 @@ TEST(PageStore, PagesOfMixedPrimitivesComeBackExactly) {
     }
     doc.pages.push_back(pageOf(twice));
     doc.pages.push_back(pageOf({}));
+    // Outline entries travel with their pages; the second and fourth pages have none.
+    doc.pages[0].marks = {{QStringLiteral("Lote 1 - João"), 26.75, 0},
+                          {QStringLiteral("Lote 2"), 20.0 / 3.0, 1}};
+    doc.pages[2].marks = {{QStringLiteral("Resumo Geral"), 0.1 + 0.2, 0}};
 
     const PageStore store(doc);
     EXPECT_TRUE(samePages(store, doc));
     EXPECT_EQ(store.pageSize(1), QSizeF(210.0, 297.0));
+    ASSERT_EQ(store.marks().size(), 3u);
+    EXPECT_EQ(store.marks()[1].page, 0);
+    EXPECT_EQ(store.marks()[1].mark, doc.pages[0].marks[1]);
+    EXPECT_EQ(store.marks()[2].page, 2);
+    EXPECT_EQ(store.marks()[2].mark, doc.pages[2].marks[0]);
 
     // Appending one page at a time keeps the earlier pages as they were.
     PageStore growing;

@@ -68,6 +68,14 @@ inline ::testing::AssertionResult samePage(const r5::engine::Page& a, const r5::
     for (std::size_t i = 0; i < a.items.size(); ++i)
         if (const std::string d = page_equality::difference(a.items[i], b.items[i]); !d.empty())
             return ::testing::AssertionFailure() << "primitive " << i << ": " << d;
+    if (a.marks.size() != b.marks.size())
+        return ::testing::AssertionFailure()
+               << a.marks.size() << " outline marks against " << b.marks.size();
+    for (std::size_t i = 0; i < a.marks.size(); ++i)
+        if (a.marks[i].title != b.marks[i].title ||
+            !page_equality::same(a.marks[i].y, b.marks[i].y) ||
+            a.marks[i].level != b.marks[i].level)
+            return ::testing::AssertionFailure() << "outline mark " << i;
     return ::testing::AssertionSuccess();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <stdexcept>
 
 namespace r5::test {
@@ -49,6 +50,29 @@ QString pdfPageText(const QString& pdf, int page) {
 QString pdfText(const QString& pdf) {
     return runTool(QStringLiteral("pdftotext"),
                    {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+std::vector<PdfOutlineEntry> pdfOutline(const QString& pdf) {
+    const QString xml = runTool(QStringLiteral("pdftohtml"),
+                                {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-q"),
+                                 QStringLiteral("-stdout"), pdf});
+    std::vector<PdfOutlineEntry> entries;
+    QXmlStreamReader reader(xml);
+    int depth = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == u"outline") {
+            ++depth;
+        } else if (reader.isEndElement() && reader.name() == u"outline") {
+            --depth;
+        } else if (reader.isStartElement() && reader.name() == u"item") {
+            const int page = reader.attributes().value(QStringLiteral("page")).toInt();
+            entries.push_back({depth, page, reader.readElementText()});
+        }
+    }
+    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+        throw std::runtime_error("pdftohtml -xml: " + reader.errorString().toStdString());
+    return entries;
 }
 
 }  // namespace r5::test
