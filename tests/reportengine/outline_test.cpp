@@ -22,12 +22,6 @@ using r5::data::RowSet;
 using r5::data::Value;
 using r5::test::PdfOutlineEntry;
 
-namespace r5::test {
-void PrintTo(const PdfOutlineEntry& e, std::ostream* os) {
-    *os << "level " << e.level << " page " << e.page << " \"" << e.title.toStdString() << '"';
-}
-}  // namespace r5::test
-
 namespace {
 
 // A 100 mm square page whose body runs from 20 mm to 90 mm. Farms hold lots; a lot's header

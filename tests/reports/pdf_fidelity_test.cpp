@@ -20,6 +20,7 @@ namespace r5::reports {
 namespace {
 
 using r5::engine::Document;
+using r5::test::PdfOutlineEntry;
 using r5::test::runTool;
 
 const QDate kDay{2024, 5, 20};
@@ -34,8 +35,9 @@ void writeWithQt(const Document& doc, const QString& path) {
                            writer.pageLayout(), 0, doc.pageCount() - 1);
 }
 
-// One generated slaughter day in its own database, produced into pages.
-Document demoDay(int animals, bool oneLine) {
+// One generated slaughter day in its own database, produced into pages; `farmerPrefix`
+// goes before every farmer's name.
+Document demoDay(int animals, bool oneLine, const QString& farmerPrefix = {}) {
     r5::test::TestDatabase db;
     r5::edb::AdminConnection admin = db.admin();
     r5::edb::DemoOptions demo;
@@ -44,6 +46,9 @@ Document demoDay(int animals, bool oneLine) {
     demo.lastDay = kDay;
     demo.oneLine = oneLine;
     const auto generated = r5::edb::generateDemoData(admin, db.logon.userName, demo);
+    if (!farmerPrefix.isEmpty())
+        admin.exec(QStringLiteral("UPDATE KORVA_PEC.PECUARISTA SET NOME = ? || NOME"),
+                   {r5::data::Value(farmerPrefix)});
     r5::data::Connection connection;
     db.configure(connection, static_cast<double>(generated.defaultCompany));
     RastreabilidadeModel model(connection);
@@ -135,6 +140,41 @@ TEST(StoredPages, ComeBackAsProduced) {
     const Document doc = demoDay(1200, false);
     ASSERT_GT(doc.pageCount(), 10);
     EXPECT_TRUE(r5::test::samePages(r5::engine::PageStore(doc), doc));
+}
+
+// The bookmarks: each lot where its header first prints, titled with the sequence and the
+// farmer the header shows, in the report's order; then the two summaries.
+TEST(PdfOutline, LotsInOrderAtTheirFirstPagesThenTheSummaries) {
+    QTemporaryDir dir;
+    const Document doc = demoDay(1200, false, QStringLiteral("Conceição "));
+    const QString pdf = dir.filePath(QStringLiteral("outline.pdf"));
+    r5::engine::writePdf(doc, pdf);
+
+    static const QRegularExpression header(
+        QStringLiteral(R"(Lote:\s+(\d+)[^\n]*\n\s*Pecuarista:\s+(\S+(?: \S+)*))"));
+    std::vector<PdfOutlineEntry> printed;
+    for (int p = 1; p <= doc.pageCount(); ++p) {
+        const QString text = r5::test::pdfPageText(pdf, p);
+        for (auto it = header.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const QString title = QStringLiteral("Lote %1 - %2").arg(m.captured(1), m.captured(2));
+            if (std::none_of(printed.begin(), printed.end(),
+                             [&](const PdfOutlineEntry& e) { return e.title == title; }))
+                printed.push_back({0, p, title});
+        }
+        for (const char* summary : {"Resumo Geral", "Resumo por Faixa Idade"})
+            if (text.contains(QString::fromUtf8(summary)))
+                printed.push_back({0, p, QString::fromUtf8(summary)});
+    }
+    ASSERT_GE(printed.size(), 5u);
+    EXPECT_EQ(r5::test::pdfOutline(pdf), printed);
+    // Farmers' names with accents come back exactly.
+    EXPECT_TRUE(printed.front().title.contains(QStringLiteral(" - Conceição ")))
+        << ::testing::PrintToString(printed);
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(doc.pageCount()))))
+        << info.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Days, PdfFidelity,

@@ -2,6 +2,7 @@
 // Reads a PDF back as a user would see it, through poppler-utils.
 #include <QString>
 #include <QStringList>
+#include <ostream>
 #include <vector>
 
 namespace r5::test {
@@ -19,6 +20,9 @@ struct PdfOutlineEntry {
     QString title;
     bool operator==(const PdfOutlineEntry&) const = default;
 };
+inline void PrintTo(const PdfOutlineEntry& e, std::ostream* os) {
+    *os << "level " << e.level << " page " << e.page << " \"" << e.title.toStdString() << '"';
+}
 
 QString runTool(const QString& program, const QStringList& args);
 std::vector<PdfWord> pdfWords(const QString& pdf);
