@@ -33,6 +33,7 @@ void PageViewer::setDocument(r5::engine::Document document) {
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    emit documentStarted();
     emit pageChanged();
     showPageStatus();
 }
@@ -47,6 +48,7 @@ void PageViewer::startDocument(QMarginsF margins, QString title) {
 
 void PageViewer::addPage(r5::engine::Page page) {
     pages_.append(page);
+    emit pageAdded();
     if (pageCount() == 1) {  // the first page shows at once
         relayout();
         verticalScrollBar()->setValue(0);

@@ -51,6 +51,8 @@ class PageViewer : public QAbstractScrollArea {
   signals:
     void pageChanged();
     void statusChanged();
+    void documentStarted();  // the pages were replaced: by a whole document or none yet
+    void pageAdded();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "dataaccess/error.h"
 #include "forms/error_report.h"
 #include "forms/num_edit.h"
+#include "forms/outline_list.h"
 #include "forms/page_viewer.h"
 #include "forms/preview_icons.h"
 #include "forms/preview_source.h"
@@ -114,7 +116,13 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     layout->addWidget(rule);
 
     ppViewer1 = new PageViewer(this);
-    layout->addWidget(ppViewer1, 1);
+    ListaLotes = new OutlineList(*ppViewer1, this);
+    auto* split = new QSplitter(this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(ListaLotes);
+    split->addWidget(ppViewer1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
 
     auto* status = new QWidget(this);
     status->setObjectName(QStringLiteral("Panel1"));

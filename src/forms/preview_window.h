@@ -21,6 +21,7 @@ namespace r5::forms {
 class TNumEdit;
 class TSpeedButton;
 class PageViewer;
+class OutlineList;
 class PreviewSource;
 class PageStream;
 
@@ -46,6 +47,7 @@ class TCF_Preview7 : public QDialog {
     TNumEdit* NumEdit1 = nullptr;
     QComboBox* AdrockComboBox1 = nullptr;
     PageViewer* ppViewer1 = nullptr;
+    OutlineList* ListaLotes = nullptr;  // lots and summaries; hidden while there are none
     QLabel* L_Status = nullptr;
     QMenu* PopupMenu1 = nullptr;
 

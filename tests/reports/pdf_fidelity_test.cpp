@@ -9,12 +9,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "demodata/demo_generator.h"
 #include "reportengine/devices.h"
-#include "reports/r5_report.h"
+#include "reports/demo_day.h"
 #include "support/page_equality.h"
 #include "support/pdf_reader.h"
-#include "support/test_database.h"
 
 namespace r5::reports {
 namespace {
@@ -22,8 +20,6 @@ namespace {
 using r5::engine::Document;
 using r5::test::PdfOutlineEntry;
 using r5::test::runTool;
-
-const QDate kDay{2024, 5, 20};
 
 // Qt's PDF engine behind QPainter, as the report was written before this writer.
 void writeWithQt(const Document& doc, const QString& path) {
@@ -35,28 +31,10 @@ void writeWithQt(const Document& doc, const QString& path) {
                            writer.pageLayout(), 0, doc.pageCount() - 1);
 }
 
-// One generated slaughter day in its own database, produced into pages; `farmerPrefix`
-// goes before every farmer's name.
+// One generated slaughter day produced into pages.
 Document demoDay(int animals, bool oneLine, const QString& farmerPrefix = {}) {
-    r5::test::TestDatabase db;
-    r5::edb::AdminConnection admin = db.admin();
-    r5::edb::DemoOptions demo;
-    demo.animalsPerDay = animals;
-    demo.days = 1;
-    demo.lastDay = kDay;
-    demo.oneLine = oneLine;
-    const auto generated = r5::edb::generateDemoData(admin, db.logon.userName, demo);
-    if (!farmerPrefix.isEmpty())
-        admin.exec(QStringLiteral("UPDATE KORVA_PEC.PECUARISTA SET NOME = ? || NOME"),
-                   {r5::data::Value(farmerPrefix)});
-    r5::data::Connection connection;
-    db.configure(connection, static_cast<double>(generated.defaultCompany));
-    RastreabilidadeModel model(connection);
-    model.parameters().idLinhaProducao = 101;
-    model.parameters().dataAbate = r5::data::DateTime::fromDate(kDay);
-    model.run();
-    R5Report report(model, connection);
-    return report.produce();
+    test::DemoDay day(animals, oneLine, farmerPrefix);
+    return day.report.produce();
 }
 
 QImage page(const QString& pdf, int number, const QString& prefix) {
