@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -25,6 +26,11 @@ PageViewer::PageViewer(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void PageViewer::setDocument(r5::engine::Document document) {
     pages_ = r5::engine::PageStore(document);
+    const QString query = finder_.query();
+    finder_.reset();
+    finder_.setQuery(query);
+    match_ = -1;
+    highlightPage_ = -1;
     complete_ = true;
     wanted_ = 0;
     page_ = 0;
@@ -48,6 +54,7 @@ void PageViewer::startDocument(QMarginsF margins, QString title) {
 
 void PageViewer::addPage(r5::engine::Page page) {
     pages_.append(page);
+    if (!finder_.query().isEmpty()) scanForMatches();
     emit pageAdded();
     if (pageCount() == 1) {  // the first page shows at once
         relayout();
@@ -71,6 +78,102 @@ void PageViewer::finishDocument() {
         return;
     }
     showPageStatus();
+}
+
+void PageViewer::scanForMatches() {
+    const bool first = match_ < 0;
+    if (!finder_.scan(pages_)) return;
+    highlightPage_ = -1;
+    if (first) {
+        showMatch(0);  // the first occurrence as soon as it is produced
+        return;
+    }
+    viewport()->update();
+    emit findChanged();
+}
+
+void PageViewer::find(const QString& query) {
+    finder_.setQuery(query);
+    finder_.scan(pages_);
+    match_ = -1;
+    highlightPage_ = -1;
+    const auto& matches = finder_.matches();
+    if (matches.empty()) {
+        viewport()->update();
+        emit findChanged();
+        return;
+    }
+    const auto at =
+        std::find_if(matches.begin(), matches.end(),
+                     [this](const r5::engine::TextMatch& m) { return m.page >= page_; });
+    showMatch(at == matches.end() ? 0 : int(at - matches.begin()));
+}
+
+void PageViewer::findNext() {
+    if (matchCount()) showMatch((match_ + 1) % matchCount());
+}
+
+void PageViewer::findPrevious() {
+    if (matchCount()) showMatch((match_ + matchCount() - 1) % matchCount());
+}
+
+void PageViewer::clearFind() {
+    finder_.setQuery({});
+    match_ = -1;
+    highlightPage_ = -1;
+    viewport()->update();
+    emit findChanged();
+}
+
+const r5::engine::TextMatch* PageViewer::currentMatchInfo() const {
+    return match_ >= 0 ? &finder_.matches()[std::size_t(match_)] : nullptr;
+}
+
+void PageViewer::showMatch(int index) {
+    match_ = index;
+    highlightPage_ = -1;
+    const r5::engine::TextMatch& m = finder_.matches()[std::size_t(index)];
+    gotoPage(m.page + 1);
+    const auto& rects = highlights();
+    if (!rects.empty()) scrollIntoView(rects.front());
+    viewport()->update();
+    emit findChanged();
+}
+
+const std::vector<QRectF>& PageViewer::highlights() {
+    if (highlightPage_ == page_) return highlights_;
+    highlights_.clear();
+    highlightPage_ = page_;
+    const auto& matches = finder_.matches();
+    const auto first =
+        std::lower_bound(matches.begin(), matches.end(), page_,
+                         [](const r5::engine::TextMatch& m, int page) { return m.page < page; });
+    if (first == matches.end() || first->page != page_) return highlights_;
+    const r5::engine::Page page = pages_.page(page_);
+    const r5::engine::TextMatch* current = currentMatchInfo();
+    for (auto m = first; m != matches.end() && m->page == page_; ++m) {
+        const auto* run = std::get_if<r5::engine::TextRun>(&page.items[std::size_t(m->item)]);
+        if (!run) continue;
+        const QRectF rect = r5::engine::matchRect(*run, m->from, m->length);
+        if (current && *m == *current)
+            highlights_.insert(highlights_.begin(), rect);
+        else
+            highlights_.push_back(rect);
+    }
+    return highlights_;
+}
+
+void PageViewer::scrollIntoView(const QRectF& mm) {
+    const double scale = geometry_.pxPerMm;
+    const QRectF px(kDeadSpace + mm.x() * scale, kDeadSpace + mm.y() * scale, mm.width() * scale,
+                    mm.height() * scale);
+    const QSize view = viewport()->size();
+    QScrollBar* v = verticalScrollBar();
+    if (px.top() < v->value() || px.bottom() > v->value() + view.height())
+        v->setValue(int(px.center().y() - view.height() / 3.0));
+    QScrollBar* h = horizontalScrollBar();
+    if (px.left() < h->value() || px.right() > h->value() + view.width())
+        h->setValue(int(px.center().x() - view.width() / 2.0));
 }
 
 void PageViewer::lastPage() {
@@ -168,6 +271,22 @@ void PageViewer::paintEvent(QPaintEvent*) {
     const QRect page = pageRect();
     p.fillRect(page.translated(2, 2), palette().color(QPalette::Shadow));
     p.drawPixmap(page.topLeft(), pagePicture());
+    if (finder_.query().isEmpty()) return;
+    // Matches as marker pen over the text; the current one stronger and outlined.
+    const auto& rects = highlights();
+    const double scale = geometry_.pxPerMm;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRectF& mm = rects[i];
+        const QRectF px(page.left() + mm.x() * scale, page.top() + mm.y() * scale,
+                        mm.width() * scale, mm.height() * scale);
+        const bool current =
+            i == 0 && match_ >= 0 && finder_.matches()[std::size_t(match_)].page == page_;
+        p.fillRect(px, current ? QColor(255, 140, 0, 120) : QColor(255, 230, 0, 110));
+        if (current) {
+            p.setPen(QPen(QColor(220, 90, 0), 1));
+            p.drawRect(px.adjusted(-1, -1, 0, 0));
+        }
+    }
 }
 
 void PageViewer::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "forms/page_view_geometry.h"
 #include "reportengine/page_store.h"
+#include "reportengine/text_search.h"
 
 namespace r5::forms {
 
@@ -44,6 +45,20 @@ class PageViewer : public QAbstractScrollArea {
     void setZoomPercentage(int percentage);
     double pixelsPerMm() const { return geometry_.pxPerMm; }
 
+    // Find: every occurrence of `query` in the pages so far and in those still to come, case
+    // and accents ignored. The current match is shown, scrolled into view and highlighted
+    // (the others on its page too). find() starts at the shown page; next and previous wrap.
+    void find(const QString& query);
+    void findNext();
+    void findPrevious();
+    void clearFind();
+    const QString& findQuery() const { return finder_.query(); }
+    int matchCount() const { return int(finder_.matches().size()); }
+    int currentMatch() const { return match_; }  // 0-based, -1 when none
+    const r5::engine::TextMatch* currentMatchInfo() const;
+    // The highlighted rectangles of the shown page, in mm, the current match's first.
+    const std::vector<QRectF>& highlights();
+
     QString status() const { return status_; }
     // The page's rectangle in viewport coordinates.
     QRect pageRect() const;
@@ -53,6 +68,7 @@ class PageViewer : public QAbstractScrollArea {
     void statusChanged();
     void documentStarted();  // the pages were replaced: by a whole document or none yet
     void pageAdded();
+    void findChanged();  // the matches or the current one changed
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +80,14 @@ class PageViewer : public QAbstractScrollArea {
     void setStatus(const QString& status);
     void showPageStatus();
     const QPixmap& pagePicture();
+    void scanForMatches();
+    void showMatch(int index);
+    void scrollIntoView(const QRectF& mm);
+
+    r5::engine::TextFinder finder_;
+    int match_ = -1;
+    int highlightPage_ = -1;  // the page `highlights_` belong to, -1 when stale
+    std::vector<QRectF> highlights_;
 
     r5::engine::PageStore pages_;
     bool complete_ = true;

@@ -47,6 +47,12 @@ void drawPicture(QPainter& p, PreviewPicture picture, const QColor& ink, const Q
             p.drawRect(QRectF(9, 19, 14, 9));  // printed sheet
             p.drawLine(QPointF(11, 23), QPointF(21, 23));
             break;
+        case PreviewPicture::Find:
+            p.setBrush(paper);
+            p.drawEllipse(QPointF(13, 13), 8, 8);  // lens
+            p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(19, 19), QPointF(27, 27));  // handle
+            break;
         case PreviewPicture::Close:
             p.setBrush(paper);
             p.drawRect(QRectF(6, 4, 14, 24));  // door frame

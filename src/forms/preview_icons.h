@@ -4,7 +4,7 @@
 
 namespace r5::forms {
 
-enum class PreviewPicture { Close, Print, FirstPage, PriorPage, NextPage, LastPage, Export };
+enum class PreviewPicture { Close, Print, FirstPage, PriorPage, NextPage, LastPage, Export, Find };
 
 QIcon previewIcon(PreviewPicture picture);
 

@@ -18,6 +18,7 @@
 
 #include "dataaccess/error.h"
 #include "forms/error_report.h"
+#include "forms/find_bar.h"
 #include "forms/num_edit.h"
 #include "forms/outline_list.h"
 #include "forms/page_viewer.h"
@@ -42,6 +43,7 @@ struct Place {
 };
 constexpr Place kSair{0, 2, 65, 50}, kImprime{65, 2, 65, 50}, kPanel4{211, 2, 543, 50};
 constexpr Place kExporta{138, 2, 65, 50};
+constexpr Place kLocaliza{689, 2, 65, 50};
 constexpr Place kPageGroup{0, 0, 155, 49}, kZoomGroup{158, 0, 138, 49};
 constexpr Place kFirst{7, 20, 25, 25}, kPrior{34, 20, 25, 25}, kPageBox{61, 19, 34, 24},
     kNext{98, 20, 25, 25}, kLast{125, 20, 25, 25}, kZoomList{7, 21, 124, 22};
@@ -116,6 +118,10 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     layout->addWidget(rule);
 
     ppViewer1 = new PageViewer(this);
+    findBar = new FindBar(*ppViewer1, this);
+    layout->addWidget(findBar);
+    // Back to the page box, the window's keyboard hub, when the bar closes.
+    connect(findBar, &FindBar::closed, this, [this] { NumEdit1->setFocus(Qt::OtherFocusReason); });
     ListaLotes = new OutlineList(*ppViewer1, this);
     auto* split = new QSplitter(this);
     split->setChildrenCollapsible(false);
@@ -163,6 +169,9 @@ void TCF_Preview7::buildToolBar(QWidget* bar) {
     B_Sair = bigButton("B_Sair", "&Sair", "Fechar a janela", PreviewPicture::Close, kSair);
     B_Imprime =
         bigButton("B_Imprime", "&Imprime", "Imprimir o relatório", PreviewPicture::Print, kImprime);
+    B_Localiza = bigButton("B_Localiza", "&Localiza", "Localizar um texto no relatório (Ctrl+F)",
+                           PreviewPicture::Find, kLocaliza);
+    B_Localiza->OnClick = [this](QObject* s) { B_LocalizaClick(s); };
     B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
     B_Exporta = bigButton("B_Exporta", "&Exporta", "Exportar as linhas para planilha",
@@ -223,6 +232,7 @@ void TCF_Preview7::buildPopupMenu() {
     add("Irparapgina1", "Ir para página ...", QKeySequence(Qt::CTRL | Qt::Key_G),
         &TCF_Preview7::Irparapgina1Click);
     add("Zoom1", "Zoom", QKeySequence(Qt::CTRL | Qt::Key_Z), &TCF_Preview7::Zoom1Click);
+    add("Localizar1", "Localizar ...", QKeySequence::Find, &TCF_Preview7::B_LocalizaClick);
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
     add("Sair1", "Sair", QKeySequence(Qt::Key_Escape), &TCF_Preview7::Sair1Click);
     // The menu's shortcuts work wherever the focus is in the window.
@@ -432,6 +442,8 @@ TCF_Preview7::ExportPathChooser& TCF_Preview7::exportPathChooser() {
     };
     return chooser;
 }
+
+void TCF_Preview7::B_LocalizaClick(QObject*) { findBar->open(); }
 
 void TCF_Preview7::B_SairClick(QObject*) { close(); }
 void TCF_Preview7::Imprime1Click(QObject*) { B_Imprime->click(); }

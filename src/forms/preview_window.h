@@ -24,6 +24,7 @@ class PageViewer;
 class OutlineList;
 class PreviewSource;
 class PageStream;
+class FindBar;
 
 class TCF_Preview7 : public QDialog {
     Q_OBJECT
@@ -40,6 +41,7 @@ class TCF_Preview7 : public QDialog {
     TSpeedButton* B_Sair = nullptr;
     TSpeedButton* B_Imprime = nullptr;
     TSpeedButton* B_Exporta = nullptr;
+    TSpeedButton* B_Localiza = nullptr;    // opens the find bar
     TSpeedButton* SpeedButton3 = nullptr;  // first page
     TSpeedButton* SpeedButton4 = nullptr;  // previous page
     TSpeedButton* SpeedButton5 = nullptr;  // next page
@@ -49,6 +51,7 @@ class TCF_Preview7 : public QDialog {
     PageViewer* ppViewer1 = nullptr;
     OutlineList* ListaLotes = nullptr;  // lots and summaries; hidden while there are none
     QLabel* L_Status = nullptr;
+    FindBar* findBar = nullptr;
     QMenu* PopupMenu1 = nullptr;
 
     void SpeedButton3Click(QObject* sender);
@@ -62,6 +65,7 @@ class TCF_Preview7 : public QDialog {
     void Imprime1Click(QObject* sender);
     void Irparapgina1Click(QObject* sender);
     void Zoom1Click(QObject* sender);
+    void B_LocalizaClick(QObject* sender);
     void Sair1Click(QObject* sender);
     void SpeedButton1Click(QObject* sender);  // print; bound to no control
     void SpeedButton2Click(QObject* sender);  // close; bound to no control

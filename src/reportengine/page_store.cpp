@@ -355,6 +355,32 @@ Page PageStore::page(int index) const {
     return page;
 }
 
+void PageStore::textsOf(int index, std::vector<TextRef>& out) const {
+    out.clear();
+    const std::uint8_t* p = pages_.at(std::size_t(index)).data();
+    getVarint(p);  // width
+    getVarint(p);  // height
+    const std::uint32_t count = getVarint(p);
+    std::array<Fields, kKinds> previous;
+    for (Fields& f : previous) f.fill(kNoField);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t header = getVarint(p);
+        const auto kind = Kind(header & ((1u << kKindBits) - 1));
+        const std::uint32_t changed = header >> kKindBits;
+        Fields& fields = previous[kind];
+        for (int i = 0; i < kFieldCount[kind]; ++i)
+            if (changed & (1u << i)) fields[std::size_t(i)] = getVarint(p);
+        if (kind == kText) out.push_back({int(k), fields[2]});
+    }
+}
+
+std::uint32_t PageStore::textCount() const { return std::uint32_t(tables_->texts.size()); }
+
+QStringView PageStore::text(std::uint32_t id) const {
+    const Tables::Text& s = tables_->texts.at(id);
+    return QStringView(s.data, qsizetype(s.size));
+}
+
 QSizeF PageStore::pageSize(int index) const {
     const std::uint8_t* p = pages_.at(std::size_t(index)).data();
     const double width = tables_->numbers[getVarint(p)];

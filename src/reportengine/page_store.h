@@ -71,6 +71,16 @@ class PageStore : public PageSource {
     QMarginsF margins() const override { return margins_; }
     QString title() const override { return title_; }
 
+    // The text runs of a page, read without expanding it: the run's position among the
+    // page's primitives and its text's number in the store's table of distinct texts.
+    struct TextRef {
+        int item = 0;
+        std::uint32_t text = 0;
+    };
+    void textsOf(int index, std::vector<TextRef>& out) const;  // `out` is replaced
+    std::uint32_t textCount() const;
+    QStringView text(std::uint32_t id) const;
+
     // What the store holds, for measurements.
     struct Usage {
         std::size_t pageBytes = 0;   // encoded primitives

@@ -46,6 +46,12 @@ double ResolvedFont::width(const QString& text) const {
     return w;
 }
 
+double textWidthMm(const QFont& font, QStringView text) {
+    if (text.isEmpty()) return 0.0;
+    const QFontMetricsF metrics(font, measuringDevice());
+    return metrics.horizontalAdvance(text.toString()) * 25.4 / measuringDevice()->logicalDpiY();
+}
+
 const ResolvedFont* FontCache::get(const FontSpec& fontSpec) {
     for (const ResolvedFont& f : fonts_)
         if (f.fontSpec == fontSpec) return &f;

@@ -40,6 +40,9 @@ class FontCache {
     std::deque<ResolvedFont> fonts_;
 };
 
+// The width in mm of `text` in `font`, measured as ResolvedFont measures.
+double textWidthMm(const QFont& font, QStringView text);
+
 // The text run of `text` in `box` (mm, page coordinates).
 TextRun placeText(const ResolvedFont& font, QString text, QRectF box, HAlign align, bool autoSize,
                   const QColor& colour);
