@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, or prints the apt-get line
 # when not run as root.
 set -euo pipefail
-PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libcups2-dev
           libsqlite3-dev libsodium-dev libdeflate-dev libharfbuzz-dev
           libgtest-dev poppler-utils fonts-liberation
           xvfb xauth clang-format python3 postgresql-15 postgresql-15-orafce libpq-dev

@@ -32,6 +32,7 @@ void PageViewer::setDocument(r5::engine::Document document) {
     match_ = -1;
     highlightPage_ = -1;
     complete_ = true;
+    interrupted_ = false;
     wanted_ = 0;
     page_ = 0;
     cachedPage_ = -1;
@@ -70,8 +71,9 @@ void PageViewer::addPage(r5::engine::Page page) {
     showPageStatus();
 }
 
-void PageViewer::finishDocument() {
+void PageViewer::finishDocument(bool interrupted) {
     complete_ = true;
+    interrupted_ = interrupted;
     if (wanted_) {
         const int wanted = std::exchange(wanted_, 0);
         gotoPage(wanted);  // the nearest page there is
@@ -186,7 +188,9 @@ void PageViewer::lastPage() {
 }
 
 void PageViewer::showPageStatus() {
-    if (complete_) {
+    if (complete_ && interrupted_) {
+        setStatus(tr("Página %1 de %2 (geração cancelada)").arg(absolutePageNo()).arg(pageCount()));
+    } else if (complete_) {
         setStatus(pageCount() ? tr("Página %1 de %2").arg(absolutePageNo()).arg(pageCount())
                               : tr("Nenhuma página"));
     } else if (!pageCount()) {

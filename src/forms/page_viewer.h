@@ -25,7 +25,8 @@ class PageViewer : public QAbstractScrollArea {
     // is shown when it arrives, and the status says that pages are still being produced.
     void startDocument(QMarginsF margins, QString title);
     void addPage(r5::engine::Page page);
-    void finishDocument();
+    // `interrupted`: the user stopped the production; the status says so.
+    void finishDocument(bool interrupted = false);
     bool complete() const { return complete_; }
     // The pages so far, kept compact; each is expanded when it is painted.
     const r5::engine::PageStore& pages() const { return pages_; }
@@ -91,6 +92,7 @@ class PageViewer : public QAbstractScrollArea {
 
     r5::engine::PageStore pages_;
     bool complete_ = true;
+    bool interrupted_ = false;
     int wanted_ = 0;  // a page asked for before it was produced (1-based), 0 when none
     int page_ = 0;
     ZoomChoice zoom_;

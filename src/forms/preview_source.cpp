@@ -2,6 +2,7 @@
 
 #include "dataaccess/error.h"
 #include "forms/report_printing.h"
+#include "forms/work_progress.h"
 
 namespace r5::forms {
 
@@ -24,13 +25,23 @@ class DocumentStream : public PageStream {
     std::size_t next_ = 0;
 };
 
-// Every page of `stream`, kept compact while the next ones are produced.
-r5::engine::PageStore storeAll(PageStream& stream) {
+// Every page of `stream`, kept compact while the next ones are produced; throws
+// WorkCancelled when the user cancels.
+r5::engine::PageStore storeAll(PageStream& stream, WorkProgress& progress) {
     r5::engine::PageStore store;
     store.setMargins(stream.margins());
     store.setTitle(stream.title());
     r5::engine::Page page;
-    while (stream.next(page)) store.append(page);
+    while (stream.next(page)) {
+        store.append(page);
+        const QString label =
+            QObject::tr("Preparando a impressão: página %1").arg(store.pageCount());
+        const double share = stream.progress();
+        if (share >= 0)
+            progress.check(int(share * 1000), 1000, label);
+        else
+            progress.check(store.pageCount(), 0, label);
+    }
     return store;
 }
 
@@ -41,7 +52,8 @@ std::unique_ptr<PageStream> PreviewSource::start() {
 }
 
 bool PreviewSource::print(QWidget* parent, const r5::engine::PageSource* shown) {
-    return printWithDialog([this] { return storeAll(*start()); }, parent, shown);
+    return printWithDialog([this](WorkProgress& progress) { return storeAll(*start(), progress); },
+                           parent, shown);
 }
 
 bool PreviewSource::exportRows(QWidget*, const QString&, const ExportProgress&) {

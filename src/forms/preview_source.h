@@ -18,6 +18,8 @@ class PageStream {
     virtual bool next(r5::engine::Page& page) = 0;
     virtual QMarginsF margins() const = 0;  // mm
     virtual QString title() const = 0;
+    // The share of the work done, 0 to 1, or a negative number when unknown.
+    virtual double progress() const { return -1.0; }
 };
 
 class PreviewSource {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -25,6 +26,7 @@
 #include "forms/preview_icons.h"
 #include "forms/preview_source.h"
 #include "forms/speed_button.h"
+#include "forms/work_progress.h"
 
 namespace r5::forms {
 
@@ -43,10 +45,11 @@ struct Place {
 };
 constexpr Place kSair{0, 2, 65, 50}, kImprime{65, 2, 65, 50}, kPanel4{211, 2, 543, 50};
 constexpr Place kExporta{138, 2, 65, 50};
-constexpr Place kLocaliza{689, 2, 65, 50};
 constexpr Place kPageGroup{0, 0, 155, 49}, kZoomGroup{158, 0, 138, 49};
 constexpr Place kFirst{7, 20, 25, 25}, kPrior{34, 20, 25, 25}, kPageBox{61, 19, 34, 24},
     kNext{98, 20, 25, 25}, kLast{125, 20, 25, 25}, kZoomList{7, 21, 124, 22};
+// The find button follows the zoom group.
+constexpr Place kLocaliza{kPanel4.left + kZoomGroup.left + kZoomGroup.width + 8, 2, 65, 50};
 constexpr QPoint kPageLabel(53, 2), kZoomLabel(51, 3), kStatusLabel(11, 2);
 
 struct ZoomItem {
@@ -214,6 +217,7 @@ void TCF_Preview7::buildToolBar(QWidget* bar) {
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     AdrockComboBox1->setGeometry(kZoomList.rect());
     for (const ZoomItem& item : kZoomItems) AdrockComboBox1->addItem(QString::fromUtf8(item.text));
+    B_Localiza->raise();  // above the panel's empty part
 }
 
 void TCF_Preview7::buildPopupMenu() {
@@ -262,7 +266,7 @@ void TCF_Preview7::FormShow(QObject*) {
 void TCF_Preview7::NumEdit1Enter(QObject*) {
     // Produced just after the focus event, from the window's own event loop:
     // an error box must not open inside a focus change or before the modal loop runs.
-    if (Executed || producing_) return;
+    if (Executed || producing_ || cancelled_) return;
     producing_ = true;
     QTimer::singleShot(0, this, [this] { producePages(); });
 }
@@ -274,8 +278,40 @@ void TCF_Preview7::producePages() {
     runReportingErrors(this, [this] {
         production_ = report_->start();
         ppViewer1->startDocument(production_->margins(), production_->title());
+        // Long productions show their progress, with "Cancelar", away from the page; the
+        // window stays usable meanwhile.
+        productionProgress_ =
+            std::make_unique<WorkProgress>(this, tr("Gerando as páginas do relatório..."), false);
+        QProgressDialog& dialog = productionProgress_->dialog();
+        connect(
+            &dialog, &QProgressDialog::canceled, this, [this] { cancelProducing(); },
+            Qt::QueuedConnection);
+        const QSize size = dialog.sizeHint();
+        dialog.move(mapToGlobal(rect().bottomRight()) -
+                    QPoint(size.width() + 24, size.height() + 48));
         produceSlice();
     });
+}
+
+void TCF_Preview7::showProductionProgress() {
+    if (!productionProgress_ || !production_) return;
+    const double share = production_->progress();
+    const QString label =
+        tr("Gerando as páginas do relatório: %1 prontas").arg(ppViewer1->pageCount());
+    if (share >= 0)
+        productionProgress_->update(int(share * 1000), 1000, label);
+    else
+        productionProgress_->update(ppViewer1->pageCount(), 0, label);
+}
+
+// Stops producing at the user's request: the pages produced so far stay on screen, and the
+// window does not start the production again.
+void TCF_Preview7::cancelProducing() {
+    if (!production_) return;
+    cancelled_ = true;
+    production_.reset();
+    productionProgress_.reset();
+    ppViewer1->finishDocument(true);
 }
 
 // Pages for about a tenth of a second, then the events that waited; the first page is
@@ -295,15 +331,18 @@ void TCF_Preview7::produceSlice() {
     });
     if (!production_) return;  // the window closed meanwhile
     if (ok && more) {
+        showProductionProgress();
         QTimer::singleShot(0, this, [this] { produceSlice(); });
         return;
     }
     production_.reset();
+    productionProgress_.reset();
     ppViewer1->finishDocument();
     Executed = ok;
 }
 
 void TCF_Preview7::stopProducing() {
+    productionProgress_.reset();
     if (!production_) return;
     production_.reset();
     ppViewer1->finishDocument();

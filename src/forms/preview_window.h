@@ -25,6 +25,7 @@ class OutlineList;
 class PreviewSource;
 class PageStream;
 class FindBar;
+class WorkProgress;
 
 class TCF_Preview7 : public QDialog {
     Q_OBJECT
@@ -93,6 +94,8 @@ class TCF_Preview7 : public QDialog {
     void producePages();
     void produceSlice();
     void stopProducing();
+    void cancelProducing();
+    void showProductionProgress();
 
     PreviewSource* report_ = nullptr;
     // The pages still to come while the first ones are shown; produced on the event loop,
@@ -100,6 +103,8 @@ class TCF_Preview7 : public QDialog {
     std::unique_ptr<PageStream> production_;
     bool Executed = false;
     bool producing_ = false;  // production is queued
+    bool cancelled_ = false;  // the user stopped the production: the pages so far stay
+    std::unique_ptr<WorkProgress> productionProgress_;
 };
 
 // The preview window being shown by whoever created the last one.

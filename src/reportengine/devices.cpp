@@ -23,8 +23,9 @@ QPageLayout pageLayoutOf(const PageSource& pages) {
 QPageLayout pageLayoutOf(const Document& doc) { return pageLayoutOf(DocumentPages(doc)); }
 
 // The painter's origin is the corner of the printable area; the model counts from the paper's.
-void paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& device,
-                int resolution, const QPageLayout& layout, int fromPage, int toPage) {
+bool paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& device,
+                int resolution, const QPageLayout& layout, int fromPage, int toPage,
+                const std::function<bool(int painted)>& painted) {
     const double pxPerMm = resolution / 25.4;
     const QPointF origin = -QPointF(layout.paintRectPixels(resolution).topLeft());
     ShapedTextCache shapes;
@@ -33,7 +34,9 @@ void paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& d
         if (!first) device.newPage();
         first = false;
         paintPage(painter, pages.page(i), origin, pxPerMm, &shapes);
+        if (painted && !painted(i - fromPage + 1)) return false;
     }
+    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // page list itself, painted with paintPage().
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 
 #include "reportengine/page_store.h"
 
@@ -32,7 +33,10 @@ QPageLayout pageLayoutOf(const Document& doc);
 // Paints pages `fromPage` to `toPage` (0-based, inclusive) on a paged device whose
 // painter is active, a new page between them; each page is read only when it is painted.
 // `layout` is the device's page layout, whose printable area's corner is the painter's origin.
-void paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& device,
-                int resolution, const QPageLayout& layout, int fromPage, int toPage);
+// `painted`, when given, is called after each page with the number painted so far; returning
+// false stops before the next page. False when stopped so.
+bool paintPages(const PageSource& pages, QPainter& painter, QPagedPaintDevice& device,
+                int resolution, const QPageLayout& layout, int fromPage, int toPage,
+                const std::function<bool(int painted)>& painted = {});
 
 }  // namespace r5::engine

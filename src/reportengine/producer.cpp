@@ -57,6 +57,11 @@ bool Producer::next(Page& page) {
 
 // One main row with the groups it opens and closes; the first step also starts, the
 // last one also ends the report.
+double Producer::progress() const {
+    if (done_) return 1.0;
+    return rows_ > 0 ? double(row_) / rows_ : 0.0;
+}
+
 void Producer::step() {
     if (!started_) {
         started_ = true;

@@ -16,6 +16,8 @@ class Producer {
     Producer(Report& report, const ProduceOptions& options);
     // The next finished page; false when the report is complete.
     bool next(Page& page);
+    // The share of the main rows printed so far, 0 to 1.
+    double progress() const;
 
   private:
     // Rows over which sums of a band are taken.

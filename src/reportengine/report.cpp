@@ -97,6 +97,7 @@ Production::Production(Production&&) noexcept = default;
 Production& Production::operator=(Production&&) noexcept = default;
 
 bool Production::next(Page& page) { return producer_->next(page); }
+double Production::progress() const { return producer_->progress(); }
 QMarginsF Production::margins() const { return layout_->margins; }
 QString Production::title() const { return layout_->name; }
 

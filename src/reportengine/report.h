@@ -59,6 +59,8 @@ class Production {
 
     // The next finished page; false when the report is complete. Throws as produce() does.
     bool next(Page& page);
+    // The share of the report's rows printed so far, 0 to 1: for progress shown on long work.
+    double progress() const;
 
     QMarginsF margins() const;  // mm, the layout's margins
     QString title() const;

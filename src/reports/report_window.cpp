@@ -125,6 +125,7 @@ class ProductionStream : public r5::forms::PageStream {
     bool next(r5::engine::Page& page) override { return production_.next(page); }
     QMarginsF margins() const override { return production_.margins(); }
     QString title() const override { return production_.title(); }
+    double progress() const override { return production_.progress(); }
 
   private:
     r5::engine::Production production_;

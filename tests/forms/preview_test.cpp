@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 #include "forms/preview_source.h"
 #include "forms/preview_window.h"
 #include "forms/speed_button.h"
+#include "forms/work_progress.h"
 #include "reportengine/report.h"
 #include "support/modal_driver.h"
 #include "support/pdf_reader.h"
@@ -277,6 +280,43 @@ TEST(Preview, ClosingStopsTheProduction) {
         report, [](TCF_Preview7& w) { w.close(); }, [](TCF_Preview7&) {}));
     EXPECT_FALSE(report.alive);
     EXPECT_EQ(report.nextCalls, 1);
+}
+
+// "Cancelar" on the production's progress stops it: the pages so far stay, the status says
+// the production was cancelled, the window stays usable and does not start it again.
+TEST(Preview, CancellingTheProductionKeepsThePagesSoFar) {
+    WorkProgress::setShowAfterMs(0);
+    StreamedReport report;
+    report.pageMs = 40;
+    int pages = -1;
+    QString status;
+    bool aliveAfter = true;
+    int shownAfterNext = 0;
+    EXPECT_TRUE(runStreamed(
+        report,
+        [&](TCF_Preview7& w) {
+            auto* progress = w.findChild<QProgressDialog*>();
+            ASSERT_TRUE(progress && progress->isVisible());
+            for (auto* button : progress->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Cancelar")) button->click();
+            QTimer::singleShot(300, &w, [&] {
+                pages = w.ppViewer1->pageCount();
+                status = w.L_Status->text();
+                aliveAfter = report.alive;
+                w.NumEdit1->setFocus();  // the focus gain that first started the production
+                QTest::mouseClick(w.SpeedButton5, Qt::LeftButton);
+                shownAfterNext = w.ppViewer1->absolutePageNo();
+                QTimer::singleShot(50, &w, [&] { w.close(); });
+            });
+        },
+        [](TCF_Preview7&) {}));
+    WorkProgress::setShowAfterMs(500);
+    EXPECT_FALSE(aliveAfter);
+    EXPECT_GE(pages, 1);
+    EXPECT_LT(pages, kPages);
+    EXPECT_TRUE(status.endsWith(QStringLiteral("(geração cancelada)"))) << status.toStdString();
+    EXPECT_EQ(shownAfterNext, std::min(2, pages));
+    EXPECT_EQ(report.produced, 1) << "not produced again";
 }
 
 }  // namespace

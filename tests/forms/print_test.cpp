@@ -1,13 +1,19 @@
 // Printing on a printer set to write a PDF file, read back; the print dialog before the production.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 
 #include "forms/report_printing.h"
+#include "forms/work_progress.h"
 #include "reportengine/fonts.h"
 #include "support/modal_driver.h"
 #include "support/pdf_reader.h"
@@ -106,7 +112,7 @@ TEST(Printing, TheDialogComesBeforeTheProduction) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("dialog.pdf"));
     int produced = 0;
-    const auto produce = [&] {
+    const auto produce = [&](r5::forms::WorkProgress&) {
         ++produced;
         return r5::engine::PageStore(numberedPages(3));
     };
@@ -122,6 +128,52 @@ TEST(Printing, TheDialogComesBeforeTheProduction) {
     EXPECT_TRUE(*printed);
     EXPECT_EQ(produced, 1);
     EXPECT_EQ(printedNumbers(r5::test::pdfWords(file)), (QStringList{"1", "2", "3"}));
+}
+
+// Clicks "Cancelar" on the progress dialog the next time events are processed.
+void cancelWhenProgressShows() {
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w);
+                progress && progress->isVisible())
+                for (auto* button : progress->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Cancelar")) button->click();
+    });
+}
+
+// Cancelling while the pages are produced or while they are sent prints nothing: no file
+// at the target and no temporary beside it; a finished print leaves only its file.
+TEST(Printing, CancelLeavesNoFile) {
+    WorkProgress::setShowAfterMs(0);
+    struct Case {
+        const char* when;
+        bool whileProducing;
+    };
+    for (const Case c : {Case{"producing", true}, Case{"sending", false}}) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cancelled.pdf"));
+        const auto produce = [&](WorkProgress& progress) {
+            const Document doc = numberedPages(40);
+            cancelWhenProgressShows();
+            if (c.whileProducing)
+                for (int i = 1; i <= 40; ++i) progress.check(i, 40);
+            return r5::engine::PageStore(doc);
+        };
+        const auto printed = r5::test::whenPrintDialog(file);
+        EXPECT_FALSE(printWithDialog(produce)) << c.when;
+        EXPECT_TRUE(*printed);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << c.when << ": "
+            << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("whole.pdf"));
+    const auto printed = r5::test::whenPrintDialog(file);
+    EXPECT_TRUE(
+        printWithDialog([](WorkProgress&) { return r5::engine::PageStore(numberedPages(5)); }));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whole.pdf"});
+    EXPECT_EQ(printedNumbers(r5::test::pdfWords(file)).size(), 5);
+    WorkProgress::setShowAfterMs(500);
 }
 
 TEST(Printing, OffersReportPdfInTheDocumentsFolder) {

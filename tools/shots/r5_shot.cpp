@@ -1,10 +1,11 @@
 // r5-shot: pictures of the report window and of its preview over a database, for
 // reviews and the documentation.
 //   r5-shot window  --settings FILE [--date YYYY-MM-DD] [--line N] [--out FILE.png]
-//   r5-shot preview --settings FILE [--date ...] [--line N] [--page N] [--out FILE.png]
+//   r5-shot preview --settings FILE [--date ...] [--line N] [--page N] [--find TEXT] [--out FILE.png]
 //   r5-shot lot     --settings FILE [--date ...] [--line N] [--lot N] [--page N] [--out FILE.png]
 // "preview" shows the whole day at page width; "lot" runs one lot (the first of the
-// day unless --lot) and shows its page. Without a display the pictures are drawn
+// day unless --lot) and shows its page. --find opens the find bar on the whole day's pages
+// and shows the first match of TEXT, highlighted. Without a display the pictures are drawn
 // offscreen. The role password comes from KORVA_ROLE_PASSWORD, as for the library.
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "embeddeddb/embedded_driver.h"
 #include "forms/num_edit.h"
 #include "forms/page_viewer.h"
+#include "forms/find_bar.h"
 #include "forms/preview_window.h"
 #include "forms/speed_button.h"
 #include "lookup/pesquisa_global7_report.h"
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
     parser.addOption({"line", "Production line id (default the first of the list).", "id"});
     parser.addOption({"lot", "Lot id for the lot mode (default the day's first).", "id"});
     parser.addOption({"page", "Page shown by the preview mode.", "n", "1"});
+    parser.addOption({"find", "Text found in the preview (its first match is shown).", "text"});
     parser.addOption({"out", "PNG file to write.", "file", "r5-shot.png"});
     parser.addHelpOption();
     parser.process(app);
@@ -131,12 +135,14 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         const int page = std::max(parser.value("page").toInt(), 1);
+        const QString find = parser.value("find");
         // The picture is taken as soon as the page exists (the rest may still be coming): the
         // viewer says when a page arrives, and the picture is taken there and then.
         const auto shoot = [&] {
             auto* preview = r5::forms::CF_Preview7.data();
             if (shooting || !preview || !preview->isVisible()) return;
             const auto shown = [&] {
+                if (!find.isEmpty()) return preview->executed();  // every page searched
                 return preview->ppViewer1->pageCount() >= page || preview->executed();
             };
             if (!shown() && clock.elapsed() < kDeadlineMs) return;
@@ -147,8 +153,17 @@ int main(int argc, char** argv) {
                              static_cast<long long>(clock.elapsed()));
             preview->setWindowState(Qt::WindowNoState);
             preview->resize(kPreviewSize);
-            preview->ppViewer1->gotoPage(page);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (find.isEmpty()) {
+                preview->ppViewer1->gotoPage(page);
+            } else {
+                preview->findBar->open();
+                preview->findBar->textBox()->setText(find);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                preview->findBar->findNow();
+                if (!preview->ppViewer1->matchCount())
+                    std::fprintf(stderr, "r5-shot: \"%s\" not found\n", qPrintable(find));
+            }
             taken = shown() && save(preview, out);
             preview->B_Sair->click();
         };
