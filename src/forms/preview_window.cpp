@@ -459,7 +459,13 @@ void TCF_Preview7::B_ExportaClick(QObject*) {
     if (!report_) return;
     runReportingErrors(this, [this] {
         const QString path = exportPathChooser()(this);
-        if (!path.isEmpty()) report_->exportRows(this, path, {});
+        if (path.isEmpty()) return;
+        // Long exports show the rows written, with "Cancelar"; a cancelled one leaves no file.
+        WorkProgress progress(this, tr("Exportando as linhas..."));
+        report_->exportRows(this, path, [&progress](int done, int total) {
+            return progress.update(done, total,
+                                   tr("Exportando a linha %1 de %2").arg(done).arg(total));
+        });
     });
 }
 

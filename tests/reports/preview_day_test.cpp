@@ -1,12 +1,17 @@
-// The preview's find bar over a real produced report of a generated day: a SISBOV on a
+// The preview over a real produced report of a generated day. The find bar: a SISBOV on a
 // later page found and highlighted at any zoom, case and accents ignored, next and previous
-// wrapping, nothing found said clearly, and Esc closing the bar but not the window.
+// wrapping, nothing found said clearly, and Esc closing the bar but not the window. The
+// export's progress: "Cancelar" leaves no file.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,8 +21,11 @@
 #include "forms/page_viewer.h"
 #include "forms/preview_source.h"
 #include "forms/preview_window.h"
+#include "forms/work_progress.h"
 #include "reportengine/fonts.h"
 #include "reports/r5_report.h"
+#include "reports/rows_export.h"
+#include "support/modal_driver.h"
 #include "support/test_database.h"
 
 namespace r5::reports {
@@ -30,7 +38,7 @@ const QDate kFindDay{2024, 5, 20};
 // The report's pages handed to the preview one at a time, as the report window does.
 class DayPages : public r5::forms::PreviewSource {
   public:
-    explicit DayPages(R5Report& report) : report_(report) {}
+    DayPages(R5Report& report, RastreabilidadeModel& model) : report_(report), model_(model) {}
     r5::engine::Document produce() override { return report_.produce(); }
     std::unique_ptr<r5::forms::PageStream> start() override {
         class Stream : public r5::forms::PageStream {
@@ -46,11 +54,22 @@ class DayPages : public r5::forms::PreviewSource {
         return std::make_unique<Stream>(report_.start());
     }
 
+    // As the report window's source does: the rows the preview was produced from.
+    bool exportRows(QWidget*, const QString& path, const ExportProgress& progress) override {
+        try {
+            r5::reports::exportRows(model_, path, *sheetFormatFor(path), progress);
+        } catch (const ExportCancelled&) {
+            return false;
+        }
+        return true;
+    }
+
   private:
     R5Report& report_;
+    RastreabilidadeModel& model_;
 };
 
-class PreviewFind : public ::testing::Test {
+class PreviewDay : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         r5::engine::ensureReportFonts();
@@ -80,7 +99,7 @@ class PreviewFind : public ::testing::Test {
 
     // Shows the preview, waits for every page, runs `body`, closes it.
     void withPreview(const std::function<void(TCF_Preview7&)>& body) {
-        DayPages source(*report);
+        DayPages source(*report, *model);
         TCF_Preview7 w;
         QTimer::singleShot(0, &w, [&] {
             w.activateWindow();
@@ -99,8 +118,8 @@ class PreviewFind : public ::testing::Test {
     std::unique_ptr<R5Report> report;
 };
 
-r5::test::TestDatabase* PreviewFind::db_ = nullptr;
-double PreviewFind::company_ = 0;
+r5::test::TestDatabase* PreviewDay::db_ = nullptr;
+double PreviewDay::company_ = 0;
 
 // Every text run of the pages with its page.
 struct Printed {
@@ -131,7 +150,7 @@ QColor currentMatchColour(r5::forms::PageViewer& viewer) {
     return viewer.viewport()->grab().toImage().pixelColor(centre);
 }
 
-TEST_F(PreviewFind, SisbovOnALaterPageIsFoundShownAndHighlighted) {
+TEST_F(PreviewDay, SisbovOnALaterPageIsFoundShownAndHighlighted) {
     withPreview([&](TCF_Preview7& w) {
         const auto& pages = w.ppViewer1->pages();
         ASSERT_GT(pages.pageCount(), 4);
@@ -177,7 +196,7 @@ TEST_F(PreviewFind, SisbovOnALaterPageIsFoundShownAndHighlighted) {
     });
 }
 
-TEST_F(PreviewFind, CaseAndAccentsIgnoredNextAndPreviousWrapNothingFoundAndEsc) {
+TEST_F(PreviewDay, CaseAndAccentsIgnoredNextAndPreviousWrapNothingFoundAndEsc) {
     withPreview([&](TCF_Preview7& w) {
         const auto runs = printedRuns(w.ppViewer1->pages());
         int printed = 0, lastPage = -1;
@@ -213,6 +232,39 @@ TEST_F(PreviewFind, CaseAndAccentsIgnoredNextAndPreviousWrapNothingFoundAndEsc) 
         EXPECT_TRUE(w.ppViewer1->findQuery().isEmpty());
         EXPECT_TRUE(w.NumEdit1->hasFocus());
     });
+}
+
+// Cancelling the export's progress, in either format, leaves no file and no message.
+TEST_F(PreviewDay, CancelledExportLeavesNoFile) {
+    r5::forms::WorkProgress::setShowAfterMs(0);
+    QTemporaryDir dir;
+    auto& chooser = TCF_Preview7::exportPathChooser();
+    const auto saved = chooser;
+    QString answer;
+    chooser = [&](QWidget*) { return answer; };
+    QStringList messages;
+    int cancelClicks = 0;
+    withPreview([&](TCF_Preview7& w) {
+        for (const char* name : {"linhas.xlsx", "linhas.csv"}) {
+            answer = dir.filePath(QString::fromUtf8(name));
+            QTimer::singleShot(0, &w, [&] {
+                for (auto* progress : w.findChildren<QProgressDialog*>())
+                    if (progress->isVisible())
+                        for (auto* button : progress->findChildren<QPushButton*>())
+                            if (button->text() == QStringLiteral("Cancelar")) {
+                                ++cancelClicks;
+                                button->click();
+                            }
+            });
+            messages << r5::test::messageBoxesDuring([&] { w.B_Exporta->click(); });
+        }
+    });
+    chooser = saved;
+    r5::forms::WorkProgress::setShowAfterMs(500);
+    EXPECT_EQ(cancelClicks, 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
 }  // namespace
