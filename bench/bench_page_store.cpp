@@ -4,6 +4,8 @@
 // what it holds (bytes, shared tables) and what the texts would take without sharing.
 // Figures, not a test.
 //   r5-bench-page-store --settings FILE --date YYYY-MM-DD --line ID [--keep store|pages]
+// With the store, the find of the preview is timed too (--find TEXT, repeatable; by default a
+// word on every page and a text on none): the first search folds every distinct text once.
 // The instruction count of keeping, which does not vary from run to run:
 //   valgrind --tool=callgrind --toggle-collect='*keepProducedPage*' r5-bench-page-store ...
 
@@ -15,6 +17,7 @@
 #include "bench_process.h"
 #include "bench_r5_day.h"
 #include "reportengine/page_store.h"
+#include "reportengine/text_search.h"
 
 using namespace r5::engine;
 
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.addOptions(r5::bench::dayOptions());
-    args.addOptions({{"keep", "store or pages", "HOW", "store"}});
+    args.addOptions({{"keep", "store or pages", "HOW", "store"},
+                     {"find", "Text searched in the stored pages (repeatable).", "TEXT"}});
     args.addHelpOption();
     args.process(app);
     try {
@@ -93,6 +97,20 @@ int main(int argc, char** argv) {
                     1000 * keepMs / std::max(1, pages));
         std::printf("peak %.1f MB (%.1f MB before producing)\n", r5::bench::peakRssMb(),
                     peakBefore);
+        if (kept.inStore) {
+            QStringList finds = args.values("find");
+            if (finds.isEmpty()) finds = {QStringLiteral("conforme"), QStringLiteral("zzz-nada")};
+            TextFinder finder;
+            for (const QString& text : finds) {
+                QElapsedTimer clock;
+                clock.start();
+                finder.setQuery(text);
+                finder.scan(kept.store);
+                std::printf("find \"%s\": %zu matches on %d pages in %.1f ms\n", qPrintable(text),
+                            finder.matches().size(), kept.store.pageCount(),
+                            clock.nsecsElapsed() / 1e6);
+            }
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "r5-bench-page-store: %s\n", e.what());
         return 1;
