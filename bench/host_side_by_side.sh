@@ -1,7 +1,7 @@
 #!/bin/bash
 # Two builds of r5-host side by side on the same days: wall time and peak memory of
-# `r5-host --pdf`, best of N alternating runs, the peak after logon (sampled), and whether the
-# PDFs' text is the same (emission time aside). Figures only; nothing is asserted.
+# `r5-host --pdf`, best of N alternating runs, the peak after logon (sampled), the PDF's size
+# and whether the PDFs' text is the same (emission time aside). Figures only; nothing is asserted.
 #   bench/host_side_by_side.sh OLD_BUILD NEW_BUILD DATE LINE SETTINGS... [-- RUNS]
 # A build is a folder with bin/r5-host and lib/libr5rastreabilidade.so. The role password is
 # taken from KORVA_ROLE_PASSWORD, as r5-host takes it.
@@ -16,7 +16,8 @@ run_once() {
         --line "$line"
 }
 
-printf '%-28s %-5s %10s %12s %18s %s\n' day build "wall best" "peak (KB)" "after logon (KB)" "text"
+printf '%-28s %-5s %10s %12s %18s %12s %s\n' day build "wall best" "peak (KB)" "after logon (KB)" \
+    "PDF (bytes)" "text"
 for s in "${settings[@]}"; do
     day=$(basename "$(dirname "$s")")
     declare -A best=() peak=() after=()
@@ -39,8 +40,8 @@ for s in "${settings[@]}"; do
     same=differs
     cmp -s "$work/old.txt" "$work/new.txt" && same=identical
     for b in old new; do
-        printf '%-28s %-5s %9ss %12s %18s %s\n' "$day" "$b" "${best[$b]}" "${peak[$b]}" \
-            "${after[$b]}" "$same"
+        printf '%-28s %-5s %9ss %12s %18s %12s %s\n' "$day" "$b" "${best[$b]}" "${peak[$b]}" \
+            "${after[$b]}" "$(stat -c %s "$work/$b.pdf")" "$same"
     done
     unset best peak after
 done

@@ -1,12 +1,17 @@
 // r5-shot: pictures of the report window and of its preview over a database, for
 // reviews and the documentation.
 //   r5-shot window  --settings FILE [--date YYYY-MM-DD] [--line N] [--out FILE.png]
-//   r5-shot preview --settings FILE [--date ...] [--line N] [--page N] [--find TEXT] [--out FILE.png]
-//   r5-shot lot     --settings FILE [--date ...] [--line N] [--lot N] [--page N] [--out FILE.png]
+//   r5-shot preview --settings FILE [--date ...] [--line N] [--page N] [--find TEXT]
+//                   [--out FILE.png]
+//   r5-shot lot     --settings FILE [--date ...] [--line N] [--lot N] [--page N]
+//                   [--out FILE.png]
+//   r5-shot outline --settings FILE [--date ...] [--line N] [--entry N] [--out FILE.png]
 // "preview" shows the whole day at page width; "lot" runs one lot (the first of the
 // day unless --lot) and shows its page. --find opens the find bar on the whole day's pages
-// and shows the first match of TEXT, highlighted. Without a display the pictures are drawn
-// offscreen. The role password comes from KORVA_ROLE_PASSWORD, as for the library.
+// and shows the first match of TEXT, highlighted. "outline" waits for the whole day and
+// chooses an entry of the list of lots (the third unless --entry). Without a display the
+// pictures are drawn offscreen. The role password comes from KORVA_ROLE_PASSWORD, as for the
+// library.
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -14,15 +19,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "embeddeddb/embedded_driver.h"
+#include "forms/find_bar.h"
 #include "forms/num_edit.h"
 #include "forms/page_viewer.h"
-#include "forms/find_bar.h"
 #include "forms/preview_window.h"
 #include "forms/speed_button.h"
 #include "lookup/pesquisa_global7_report.h"
@@ -100,19 +106,20 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     r5::session::setShortDateFormat("dd/MM/yyyy");
     QCommandLineParser parser;
-    parser.addPositionalArgument("mode", "window, preview or lot");
+    parser.addPositionalArgument("mode", "window, preview, lot or outline");
     parser.addOption({"settings", "Connection settings file (name=value lines).", "file"});
     parser.addOption({"date", "Slaughter date (default today).", "YYYY-MM-DD"});
     parser.addOption({"line", "Production line id (default the first of the list).", "id"});
     parser.addOption({"lot", "Lot id for the lot mode (default the day's first).", "id"});
     parser.addOption({"page", "Page shown by the preview mode.", "n", "1"});
     parser.addOption({"find", "Text found in the preview (its first match is shown).", "text"});
+    parser.addOption({"entry", "Entry of the list of lots chosen by the outline mode.", "n", "3"});
     parser.addOption({"out", "PNG file to write.", "file", "r5-shot.png"});
     parser.addHelpOption();
     parser.process(app);
     const QString mode = parser.positionalArguments().value(0);
-    if (mode != "window" && mode != "preview" && mode != "lot")
-        return fail("the mode is window, preview or lot");
+    if (mode != "window" && mode != "preview" && mode != "lot" && mode != "outline")
+        return fail("the mode is window, preview, lot or outline");
     if (!parser.isSet("settings")) return fail("--settings FILE is required");
     const QString out = parser.value("out");
 
@@ -136,25 +143,34 @@ int main(int argc, char** argv) {
         clock.start();
         const int page = std::max(parser.value("page").toInt(), 1);
         const QString find = parser.value("find");
+        const bool outline = mode == "outline";
+        const int entry = std::max(parser.value("entry").toInt(), 1);
         // The picture is taken as soon as the page exists (the rest may still be coming): the
         // viewer says when a page arrives, and the picture is taken there and then.
         const auto shoot = [&] {
             auto* preview = r5::forms::CF_Preview7.data();
             if (shooting || !preview || !preview->isVisible()) return;
             const auto shown = [&] {
-                if (!find.isEmpty()) return preview->executed();  // every page searched
+                if (!find.isEmpty() || outline) return preview->executed();  // every page
                 return preview->ppViewer1->pageCount() >= page || preview->executed();
             };
             if (!shown() && clock.elapsed() < kDeadlineMs) return;
             shooting = true;
             poll.stop();
-            if (shown())
+            if (shown() && outline)
+                std::fprintf(stderr, "r5-shot: all %d pages produced %lld ms after the click\n",
+                             preview->ppViewer1->pageCount(),
+                             static_cast<long long>(clock.elapsed()));
+            else if (shown())
                 std::fprintf(stderr, "r5-shot: page %d shown %lld ms after the click\n", page,
                              static_cast<long long>(clock.elapsed()));
             preview->setWindowState(Qt::WindowNoState);
             preview->resize(kPreviewSize);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            if (find.isEmpty()) {
+            if (outline) {
+                auto* lots = preview->findChild<QListWidget*>("ListaLotes");
+                if (lots) lots->setCurrentRow(std::min(entry, lots->count()) - 1);
+            } else if (find.isEmpty()) {
                 preview->ppViewer1->gotoPage(page);
             } else {
                 preview->findBar->open();
