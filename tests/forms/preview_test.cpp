@@ -21,6 +21,7 @@
 
 #include "dataaccess/dataset.h"
 #include "forms/num_edit.h"
+#include "forms/outline_list.h"
 #include "forms/page_view_geometry.h"
 #include "forms/page_viewer.h"
 #include "forms/preview_source.h"
@@ -348,6 +349,7 @@ TEST(Preview, OpeningProducesThePagesOnceAndShowsPageOne) {
         EXPECT_TRUE(w.NumEdit1->hasFocus());
         EXPECT_EQ(w.L_Status->text(), w.ppViewer1->status());
         EXPECT_NE(w.L_Status->text(), "...");
+        EXPECT_FALSE(w.ListaLotes->isVisible()) << "a layout without outline entries has no list";
         key(Qt::Key_Z, Qt::ControlModifier);
         key(Qt::Key_G, Qt::ControlModifier);
         EXPECT_TRUE(w.NumEdit1->hasFocus());

@@ -120,6 +120,11 @@ TEST(PreviewOutline, LotsThenSummariesChosenAndFollowed) {
         }
         w.SpeedButton3->click();  // first page
         EXPECT_EQ(list->currentRow(), 0);
+        // The keys move through the list and the pages with it.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_EQ(viewer.absolutePageNo(), viewer.pages().marks()[1].page + 1);
         // Both summaries start on the last page: the one chosen stays chosen there.
         ASSERT_EQ(viewer.pages().marks().back().page, viewer.pages().marks()[lots.size()].page);
         click(*list, int(lots.size()));
