@@ -42,6 +42,7 @@ void OutlineList::restart() {
 void OutlineList::takeNewEntries() {
     const auto& marks = viewer_.pages().marks();
     if (marks.size() == listed_) return;
+    const QSignalBlocker quiet(this);  // new entries move nothing
     for (; listed_ < marks.size(); ++listed_) {
         const auto& [page, mark] = marks[listed_];
         auto* item = new QListWidgetItem(QString(mark.level * 4, u' ') + mark.title);

@@ -72,9 +72,10 @@ RowSet farmRows(std::initializer_list<LotRows> lots) {
 
 struct FarmsReport {
     Dataset main;
-    Report report = Report::fromJson(kLayout);
+    Report report;
 
-    explicit FarmsReport(RowSet rows) {
+    explicit FarmsReport(RowSet rows, const QByteArray& layout = kLayout)
+        : report(Report::fromJson(layout)) {
         main.load(std::move(rows));
         report.bindDataset(QStringLiteral("main"), main);
     }
@@ -147,12 +148,9 @@ TEST(Outline, StoreListsTheMarksAndGivesEachPageItsOwn) {
 TEST(Outline, UnknownFieldInATitleIsAReportError) {
     QByteArray json(kLayout);
     json.replace("Fazenda {FARM}", "Fazenda {FAZENDA}");
-    Report report = Report::fromJson(json);
-    Dataset main;
-    main.load(dayRows());
-    report.bindDataset(QStringLiteral("main"), main);
+    FarmsReport r(dayRows(), json);
     try {
-        report.produce();
+        r.report.produce();
         FAIL() << "no error";
     } catch (const ReportError& e) {
         EXPECT_TRUE(e.message().contains(u"FAZENDA")) << e.message().toStdString();
@@ -196,13 +194,10 @@ TEST(Outline, PdfBookmarksNestAndPointAtTheirPagesAndPositions) {
 TEST(Outline, NoEntriesNoOutline) {
     QByteArray json(kLayout);
     json.replace("\"outline\"", "\"comment\"");
-    Report report = Report::fromJson(json);
-    Dataset main;
-    main.load(dayRows());
-    report.bindDataset(QStringLiteral("main"), main);
+    FarmsReport r(dayRows(), json);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plain.pdf"));
-    writePdf(report.produce(), path);
+    writePdf(r.report.produce(), path);
     EXPECT_TRUE(r5::test::pdfOutline(path).empty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

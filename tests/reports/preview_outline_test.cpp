@@ -86,6 +86,7 @@ TEST(PreviewOutline, LotsThenSummariesChosenAndFollowed) {
         const QStringList summaries{"Resumo Geral", "Resumo por Faixa Idade"};
         EXPECT_EQ(entries(*list), lots + summaries);
         EXPECT_EQ(list->currentRow(), 0) << "page 1 shows the first lot";
+        EXPECT_EQ(viewer.verticalScrollBar()->value(), 0) << "arriving entries move nothing";
 
         // The third lot: its first page, its header at the top of the view (at a zoom where
         // the page scrolls).
