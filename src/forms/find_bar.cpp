@@ -70,6 +70,8 @@ FindBar::FindBar(PageViewer& viewer, QWidget* parent) : QWidget(parent), viewer_
     connect(next_, &QToolButton::clicked, this, [this] { findNow(); });
     connect(close_, &QToolButton::clicked, this, [this] { close(); });
     connect(&viewer_, &PageViewer::findChanged, this, [this] { showCount(); });
+    // "Not found so far" becomes "not found" when the last page is produced.
+    connect(&viewer_, &PageViewer::statusChanged, this, [this] { showCount(); });
     hide();
 }
 

@@ -74,6 +74,23 @@ constexpr std::uint32_t kNoField = 0xffffffffu;
 
 constexpr std::size_t kTextBlockChars = 16384;
 
+// Calls `each(position, kind, fields)` for the `count` primitives encoded from `p`, each with
+// all its fields (those not written repeat the previous primitive of its kind).
+template <typename Each>
+void decodePrimitives(const std::uint8_t* p, std::uint32_t count, Each each) {
+    std::array<Fields, kKinds> previous;
+    for (Fields& f : previous) f.fill(kNoField);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t header = getVarint(p);
+        const auto kind = Kind(header & ((1u << kKindBits) - 1));
+        const std::uint32_t changed = header >> kKindBits;
+        Fields& fields = previous[kind];
+        for (int i = 0; i < kFieldCount[kind]; ++i)
+            if (changed & (1u << i)) fields[std::size_t(i)] = getVarint(p);
+        each(k, kind, fields);
+    }
+}
+
 }  // namespace
 
 struct PageStore::Tables {
@@ -338,17 +355,9 @@ Page PageStore::page(int index) const {
     page.size = QSizeF(width, t.numbers[getVarint(p)]);
     const std::uint32_t count = getVarint(p);
     page.items.reserve(count);
-    std::array<Fields, kKinds> previous;
-    for (Fields& f : previous) f.fill(kNoField);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t header = getVarint(p);
-        const auto kind = Kind(header & ((1u << kKindBits) - 1));
-        const std::uint32_t changed = header >> kKindBits;
-        Fields& fields = previous[kind];
-        for (int i = 0; i < kFieldCount[kind]; ++i)
-            if (changed & (1u << i)) fields[std::size_t(i)] = getVarint(p);
+    decodePrimitives(p, count, [&](std::uint32_t, Kind kind, const Fields& fields) {
         page.items.push_back(t.primitiveOf(kind, fields));
-    }
+    });
     auto mark = std::lower_bound(marks_.begin(), marks_.end(), index,
                                  [](const PageMark& m, int page) { return m.page < page; });
     for (; mark != marks_.end() && mark->page == index; ++mark) page.marks.push_back(mark->mark);
@@ -361,17 +370,9 @@ void PageStore::textsOf(int index, std::vector<TextRef>& out) const {
     getVarint(p);  // width
     getVarint(p);  // height
     const std::uint32_t count = getVarint(p);
-    std::array<Fields, kKinds> previous;
-    for (Fields& f : previous) f.fill(kNoField);
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const std::uint32_t header = getVarint(p);
-        const auto kind = Kind(header & ((1u << kKindBits) - 1));
-        const std::uint32_t changed = header >> kKindBits;
-        Fields& fields = previous[kind];
-        for (int i = 0; i < kFieldCount[kind]; ++i)
-            if (changed & (1u << i)) fields[std::size_t(i)] = getVarint(p);
+    decodePrimitives(p, count, [&](std::uint32_t k, Kind kind, const Fields& fields) {
         if (kind == kText) out.push_back({int(k), fields[2]});
-    }
+    });
 }
 
 std::uint32_t PageStore::textCount() const { return std::uint32_t(tables_->texts.size()); }
