@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -332,7 +333,10 @@ void TCF_Preview7::produceSlice() {
     if (!production_) return;  // the window closed meanwhile
     if (ok && more) {
         showProductionProgress();
-        QTimer::singleShot(0, this, [this] { produceSlice(); });
+        // A print waiting for the pages produces them itself, in its own loop.
+        QTimer::singleShot(0, this, [this] {
+            if (!producingForPrint_) produceSlice();
+        });
         return;
     }
     production_.reset();
@@ -447,8 +451,27 @@ void TCF_Preview7::SpeedButton6Click(QObject*) { ppViewer1->lastPage(); }
 
 void TCF_Preview7::B_ImprimeClick(QObject*) {
     if (!report_) return;
-    // The print dialog offers the pages on screen: those still to come are produced first.
-    while (production_) produceSlice();
+    // The print dialog offers the pages on screen: those still to come are produced first,
+    // with their progress; "Cancelar" there stops the production and prints nothing.
+    if (production_) {
+        productionProgress_.reset();
+        WorkProgress progress(this, tr("Gerando as páginas do relatório..."));
+        producingForPrint_ = true;
+        const auto loopEnds = qScopeGuard([this] { producingForPrint_ = false; });
+        while (production_) {
+            produceSlice();
+            if (!production_) break;
+            const double share = production_->progress();
+            const QString label =
+                tr("Gerando as páginas do relatório: %1 prontas").arg(ppViewer1->pageCount());
+            const bool going = share >= 0 ? progress.update(int(share * 1000), 1000, label)
+                                          : progress.update(ppViewer1->pageCount(), 0, label);
+            if (!going) {
+                cancelProducing();
+                return;
+            }
+        }
+    }
     // Printing produces the report again; the pages on screen stay as they are.
     runReportingErrors(this,
                        [this] { report_->print(this, Executed ? &ppViewer1->pages() : nullptr); });

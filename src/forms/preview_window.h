@@ -102,8 +102,9 @@ class TCF_Preview7 : public QDialog {
     // a slice at a time, so the window answers the user meanwhile.
     std::unique_ptr<PageStream> production_;
     bool Executed = false;
-    bool producing_ = false;  // production is queued
-    bool cancelled_ = false;  // the user stopped the production: the pages so far stay
+    bool producing_ = false;          // production is queued
+    bool cancelled_ = false;          // the user stopped the production: the pages so far stay
+    bool producingForPrint_ = false;  // "Imprime" is producing the pages still to come
     std::unique_ptr<WorkProgress> productionProgress_;
 };
 

@@ -320,6 +320,35 @@ TEST(Preview, CancellingTheProductionKeepsThePagesSoFar) {
     EXPECT_EQ(report.produced, 1) << "not produced again";
 }
 
+// "Imprime" while pages are still to come produces them with a progress of its own;
+// "Cancelar" there stops the production and prints nothing.
+TEST(Preview, CancellingThePagesBeforeAPrintPrintsNothing) {
+    WorkProgress::setShowAfterMs(0);
+    StreamedReport report;
+    report.pageMs = 60;  // a slice of pages at a time, then the progress
+    int pages = -1;
+    QString status;
+    EXPECT_TRUE(runStreamed(
+        report,
+        [&](TCF_Preview7& w) {
+            QTimer::singleShot(0, &w, [&w] {
+                for (auto* progress : w.findChildren<QProgressDialog*>())
+                    if (progress->isVisible() && progress->isModal())
+                        for (auto* button : progress->findChildren<QPushButton*>())
+                            if (button->text() == QStringLiteral("Cancelar")) button->click();
+            });
+            w.B_Imprime->click();
+            pages = w.ppViewer1->pageCount();
+            status = w.L_Status->text();
+            w.close();
+        },
+        [](TCF_Preview7&) {}));
+    WorkProgress::setShowAfterMs(500);
+    EXPECT_TRUE(report.printedPages.isEmpty()) << report.printedPages.size();
+    EXPECT_LT(pages, kPages);
+    EXPECT_TRUE(status.endsWith(QStringLiteral("(geração cancelada)"))) << status.toStdString();
+}
+
 }  // namespace
 
 TEST(PageViewGeometry, ScaleForEachZoomChoice) {
