@@ -294,15 +294,18 @@ void TCF_Preview7::producePages() {
     });
 }
 
-void TCF_Preview7::showProductionProgress() {
-    if (!productionProgress_ || !production_) return;
+// The production's progress: the share of the report's rows done, or else the pages so far.
+// False once the user cancelled.
+bool TCF_Preview7::reportProduction(WorkProgress& progress) {
     const double share = production_->progress();
     const QString label =
         tr("Gerando as páginas do relatório: %1 prontas").arg(ppViewer1->pageCount());
-    if (share >= 0)
-        productionProgress_->update(int(share * 1000), 1000, label);
-    else
-        productionProgress_->update(ppViewer1->pageCount(), 0, label);
+    return share >= 0 ? progress.update(int(share * 1000), 1000, label)
+                      : progress.update(ppViewer1->pageCount(), 0, label);
+}
+
+void TCF_Preview7::showProductionProgress() {
+    if (productionProgress_ && production_) reportProduction(*productionProgress_);
 }
 
 // Stops producing at the user's request: the pages produced so far stay on screen, and the
@@ -461,12 +464,7 @@ void TCF_Preview7::B_ImprimeClick(QObject*) {
         while (production_) {
             produceSlice();
             if (!production_) break;
-            const double share = production_->progress();
-            const QString label =
-                tr("Gerando as páginas do relatório: %1 prontas").arg(ppViewer1->pageCount());
-            const bool going = share >= 0 ? progress.update(int(share * 1000), 1000, label)
-                                          : progress.update(ppViewer1->pageCount(), 0, label);
-            if (!going) {
+            if (!reportProduction(progress)) {
                 cancelProducing();
                 return;
             }

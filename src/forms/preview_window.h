@@ -96,6 +96,7 @@ class TCF_Preview7 : public QDialog {
     void stopProducing();
     void cancelProducing();
     void showProductionProgress();
+    bool reportProduction(WorkProgress& progress);
 
     PreviewSource* report_ = nullptr;
     // The pages still to come while the first ones are shown; produced on the event loop,
