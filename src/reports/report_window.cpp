@@ -21,10 +21,9 @@
 #include "forms/preview_window.h"
 #include "forms/speed_button.h"
 #include "lookup/pesquisa_global7_report.h"
-#include "reportengine/fonts.h"
+#include "reports/r5_preview_source.h"
 #include "reports/r5_report.h"
 #include "reports/report_sql.h"
-#include "reports/rows_export.h"
 #include "session/format_settings.h"
 
 namespace r5::reports {
@@ -115,55 +114,6 @@ class TF_RRastreabilidadeAbateAnaliticoV6::ControlEvents : public QObject {
     std::function<void()> onExit_;
     std::function<bool(const QKeyEvent&)> onKey_;
 };
-
-namespace {
-
-class ProductionStream : public r5::forms::PageStream {
-  public:
-    explicit ProductionStream(r5::engine::Production production)
-        : production_(std::move(production)) {}
-    bool next(r5::engine::Page& page) override { return production_.next(page); }
-    QMarginsF margins() const override { return production_.margins(); }
-    QString title() const override { return production_.title(); }
-    double progress() const override { return production_.progress(); }
-
-  private:
-    r5::engine::Production production_;
-};
-
-// The report as the preview and the printer see it.
-class ReportSource : public r5::forms::PreviewSource {
-  public:
-    ReportSource(R5Report& report, RastreabilidadeModel& model) : report_(report), model_(model) {}
-    r5::engine::Document produce() override {
-        r5::engine::ensureReportFonts();
-        return report_.produce();
-    }
-    // The preview shows the first pages while the rest are produced.
-    std::unique_ptr<r5::forms::PageStream> start() override {
-        r5::engine::ensureReportFonts();
-        return std::make_unique<ProductionStream>(report_.start());
-    }
-    // The rows the preview was produced from, without running the query again.
-    bool exportRows(QWidget*, const QString& path, const ExportProgress& progress) override {
-        const std::optional<SheetFormat> format = sheetFormatFor(path);
-        if (!format)
-            throw r5::engine::ReportError(
-                QStringLiteral("Escolha um arquivo .xlsx ou .csv para exportar: %1").arg(path));
-        try {
-            r5::reports::exportRows(model_, path, *format, progress);
-        } catch (const ExportCancelled&) {
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    R5Report& report_;
-    RastreabilidadeModel& model_;
-};
-
-}  // namespace
 
 TF_RRastreabilidadeAbateAnaliticoV6::TF_RRastreabilidadeAbateAnaliticoV6(
     r5::data::Connection& connection, r5::lookup::TF_PesquisaGlobal7Report* destinationLookup,
@@ -369,7 +319,7 @@ void TF_RRastreabilidadeAbateAnaliticoV6::takeParametersFromControls() {
 void TF_RRastreabilidadeAbateAnaliticoV6::VisualizaOuImprime(QObject* sender) {
     takeParametersFromControls();
     model_->run();
-    ReportSource source(*report_, *model_);
+    R5PreviewSource source(*report_, *model_);
     if (sender == B_Visualiza) {
         r5::forms::CF_Preview7 = new r5::forms::TCF_Preview7(this);
         QPointer<r5::forms::TCF_Preview7> preview = r5::forms::CF_Preview7;

@@ -13,7 +13,9 @@ namespace {
 
 Page textPage(const QStringList& texts) {
     Page page;
-    page.items.emplace_back(std::in_place_type<Line>, QPointF(0, 0), QPointF(10, 0));
+    Line rule;
+    rule.to = QPointF(10, 0);
+    page.items.emplace_back(rule);
     double y = 10;
     for (const QString& text : texts) {
         TextRun t;

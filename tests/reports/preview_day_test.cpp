@@ -23,8 +23,8 @@
 #include "forms/preview_window.h"
 #include "forms/work_progress.h"
 #include "reportengine/fonts.h"
+#include "reports/r5_preview_source.h"
 #include "reports/r5_report.h"
-#include "reports/rows_export.h"
 #include "support/modal_driver.h"
 #include "support/test_database.h"
 
@@ -34,40 +34,6 @@ namespace {
 using r5::forms::TCF_Preview7;
 
 const QDate kFindDay{2024, 5, 20};
-
-// The report's pages handed to the preview one at a time, as the report window does.
-class DayPages : public r5::forms::PreviewSource {
-  public:
-    DayPages(R5Report& report, RastreabilidadeModel& model) : report_(report), model_(model) {}
-    r5::engine::Document produce() override { return report_.produce(); }
-    std::unique_ptr<r5::forms::PageStream> start() override {
-        class Stream : public r5::forms::PageStream {
-          public:
-            explicit Stream(r5::engine::Production p) : production_(std::move(p)) {}
-            bool next(r5::engine::Page& page) override { return production_.next(page); }
-            QMarginsF margins() const override { return production_.margins(); }
-            QString title() const override { return production_.title(); }
-
-          private:
-            r5::engine::Production production_;
-        };
-        return std::make_unique<Stream>(report_.start());
-    }
-
-    // As the report window's source does: the rows the preview was produced from.
-    bool exportRows(QWidget*, const QString& path, const ExportProgress& progress) override {
-        try {
-            r5::reports::exportRows(model_, path, *sheetFormatFor(path), progress);
-        } catch (const ExportCancelled&) {
-            return false;
-        }
-        return true;
-    }
-
-  private:
-    R5Report& report_;
-    RastreabilidadeModel& model_;
-};
 
 class PreviewDay : public ::testing::Test {
   protected:
@@ -99,7 +65,7 @@ class PreviewDay : public ::testing::Test {
 
     // Shows the preview, waits for every page, runs `body`, closes it.
     void withPreview(const std::function<void(TCF_Preview7&)>& body) {
-        DayPages source(*report, *model);
+        R5PreviewSource source(*report, *model);
         TCF_Preview7 w;
         QTimer::singleShot(0, &w, [&] {
             w.activateWindow();
