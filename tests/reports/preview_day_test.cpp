@@ -107,13 +107,24 @@ void typeAndEnter(QLineEdit* box, const QString& text, Qt::KeyboardModifiers mod
     QTest::keyClick(box, Qt::Key_Return, mods);
 }
 
-// The colour at the centre of the current match on screen.
-QColor currentMatchColour(r5::forms::PageViewer& viewer) {
+// The share of the current match's pixels on screen that show the paper through the current
+// match's orange (the rest are the text's strokes); the match must be in view.
+double currentMatchOrangeShare(r5::forms::PageViewer& viewer) {
     const QRectF mm = viewer.highlights().front();
     const double scale = viewer.pixelsPerMm();
-    const QPoint centre = viewer.pageRect().topLeft() + (mm.center() * scale).toPoint();
-    EXPECT_TRUE(viewer.viewport()->rect().contains(centre)) << "the match is scrolled into view";
-    return viewer.viewport()->grab().toImage().pixelColor(centre);
+    const QRect onScreen =
+        QRectF(QPointF(viewer.pageRect().topLeft()) + mm.topLeft() * scale, mm.size() * scale)
+            .toAlignedRect()
+            .adjusted(1, 1, -1, -1);
+    EXPECT_TRUE(viewer.viewport()->rect().contains(onScreen)) << "the match is scrolled into view";
+    const QImage shot = viewer.viewport()->grab().toImage();
+    int orange = 0, all = 0;
+    for (int y = onScreen.top(); y <= onScreen.bottom(); ++y)
+        for (int x = onScreen.left(); x <= onScreen.right(); ++x, ++all) {
+            const QColor c = shot.pixelColor(x, y);
+            orange += c.red() > 230 && c.green() > 170 && c.green() < 225 && c.blue() < 160;
+        }
+    return all ? double(orange) / all : 0.0;
 }
 
 TEST_F(PreviewDay, SisbovOnALaterPageIsFoundShownAndHighlighted) {
@@ -155,9 +166,8 @@ TEST_F(PreviewDay, SisbovOnALaterPageIsFoundShownAndHighlighted) {
             w.AdrockComboBox1->setCurrentText(QString::fromUtf8(zoom));
             emit w.AdrockComboBox1->activated(w.AdrockComboBox1->currentIndex());
             w.findBar->findNow();  // the same text again: to its next match
-            const QColor c = currentMatchColour(*w.ppViewer1);
-            EXPECT_GT(c.red(), 200) << zoom;
-            EXPECT_LT(c.blue(), 160) << zoom << ": marked orange, not white or black";
+            EXPECT_GT(currentMatchOrangeShare(*w.ppViewer1), 0.1)
+                << zoom << ": no pixel shows the mark";
         }
     });
 }
